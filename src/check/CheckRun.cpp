@@ -84,7 +84,6 @@ struct Outcome {
 struct Piece {
     FoundDescriptor found;
     std::vector<Outcome> outcomes;
-    bool taken = false;
     bool done = false;
     bool gave = false; // a branch's walk met a descriptor, or an error
 };
@@ -120,7 +119,8 @@ bool runChecks(DescriptorFinder& finder, const ReferenceFolder& reference,
 {
     std::size_t done = 0;
     const auto report = [&](Verdict& verdict) {
-        hooks.afterCheck(verdict);
+        if (hooks.afterCheck)
+            hooks.afterCheck(verdict);
         hooks.report(verdict, ++done);
     };
     if (stores.size() == 1) {
@@ -163,7 +163,6 @@ bool runChecks(DescriptorFinder& finder, const ReferenceFolder& reference,
                 if (stop || untaken == pieces.size())
                     return;
                 const std::shared_ptr<Piece> piece = pieces[untaken++];
-                piece->taken = true;
                 lock.unlock();
                 const auto add = [&](Outcome outcome) {
                     if (outcome.found.kind == FoundDescriptor::Kind::Descriptor)
@@ -208,7 +207,7 @@ bool runChecks(DescriptorFinder& finder, const ReferenceFolder& reference,
             FoundDescriptor found;
             bool more = true;
             while (walkedOn.size() < wanted && !hooks.stopped() && (more = finder.next(&found)))
-                walkedOn.push_back(std::make_shared<Piece>(Piece{std::move(found), {}, false, false, false}));
+                walkedOn.push_back(std::make_shared<Piece>(Piece{std::move(found), {}, false, false}));
             lock.lock();
             pieces.insert(pieces.end(), walkedOn.begin(), walkedOn.end());
             walked = !more;
