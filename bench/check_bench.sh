@@ -11,8 +11,12 @@
 # car's sections (each line a value added), and the same with lone LFs,
 # which are read both ways, and with every other line a control byte
 # (damage throughout one long stretch of the diff).
+# Beside them, the least any walker pays to find and read the same files
+# with nothing checked (walk_floor): the system's calls alone, on 1 and 2
+# threads, since sha256sum is handed its list.
 # With --speed, only the rows with targets on the 10,000 descriptors: the
-# checker under a league's rules on 1 and 2 threads beside sha256sum.
+# checker under a league's rules on 1 and 2 threads beside sha256sum and
+# the walk's floor.
 # Usage: bench/check_bench.sh [--speed] [BUILD_DIR]   (a Release build is best)
 set -euo pipefail
 speed_only=false
@@ -81,6 +85,7 @@ measure() {
 }
 median() { cat "$work/median-$1"; }
 sha_listed="xargs -d '\\n' sha256sum < '$work/files10k'"
+floor_run() { printf "'%s' '%s' %s" "$build/bench/walk_floor" "$work/players10k" "$1"; }
 sha_found="find '$work/players10k' -type f -print0 | xargs -0 sha256sum"
 join_each="while read -r file; do
     car=\$(basename \"\$(dirname \"\$file\")\")
@@ -98,15 +103,19 @@ done > "$work/rules.toml"
 checker_run() { printf "'%s' --jobs %s %s '%s'" "$checker" "$1" "$2" "$work/$3"; }
 ruled="--rules '$work/rules.toml'"
 if $speed_only; then
-  measure sha_listed "$sha_listed" r1 "$(checker_run 1 "$ruled" players10k)" r2 "$(checker_run 2 "$ruled" players10k)"
+  measure sha_listed "$sha_listed" r1 "$(checker_run 1 "$ruled" players10k)" r2 "$(checker_run 2 "$ruled" players10k)" \
+    f1 "$(floor_run 1)" f2 "$(floor_run 2)"
 else
   measure sha_listed "$sha_listed" r1 "$(checker_run 1 "$ruled" players10k)" r2 "$(checker_run 2 "$ruled" players10k)" \
-    c1 "$(checker_run 1 "" players10k)" c2 "$(checker_run 2 "" players10k)" sha_found "$sha_found"
+    c1 "$(checker_run 1 "" players10k)" c2 "$(checker_run 2 "" players10k)" sha_found "$sha_found" \
+    f1 "$(floor_run 1)" f2 "$(floor_run 2)"
   measure k1 "$(checker_run 1 "" players1k)" k2 "$(checker_run 2 "" players1k)" join_each "$join_each"
 fi
 read -r sls slc slm < <(median sha_listed)
 read -r r1s r1c r1m < <(median r1)
 read -r r2s r2c r2m < <(median r2)
+read -r f1s f1c f1m < <(median f1)
+read -r f2s f2c f2m < <(median f2)
 
 ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 row() { printf '| %-40s | %9s | %9s | %9s | %-32s |\n' "$@"; }
@@ -116,6 +125,8 @@ row "----" "----" "----" "----" "----"
 row "kestrix-check --jobs 1, 20 rules" "$r1s" "$r1c" "$r1m" "$(ratio "$r1s" "$sls")x (target <= 1.0)"
 row "kestrix-check --jobs 2, 20 rules" "$r2s" "$r2c" "$r2m" "$(ratio "$r2s" "$sls")x (target <= 0.7)"
 row "sha256sum of a list made beforehand" "$sls" "$slc" "$slm" "1.00x"
+row "walk and read only, 1 thread (floor)" "$f1s" "$f1c" "$f1m" "$(ratio "$f1s" "$sls")x"
+row "walk and read only, 2 threads (floor)" "$f2s" "$f2c" "$f2m" "$(ratio "$f2s" "$sls")x"
 $speed_only && exit 0
 
 read -r c1s c1c c1m < <(median c1)

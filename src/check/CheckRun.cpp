@@ -1,6 +1,7 @@
 #include "CheckRun.h"
 
 #include "DescriptorCheck.h"
+#include "FirstMeetings.h"
 #include "ReferenceFolder.h"
 #include "ReferenceStore.h"
 #include "ShownText.h"
@@ -8,15 +9,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
-// How far the walk may run ahead of the report, for each thread, and how
-// many verdicts the reporting thread lets gather before it is woken: one
-// wake-up for each verdict would cost more than most checks.
+// How many pieces of the walk may be issued ahead of the report, for each
+// thread, and how many the reporting thread lets gather before it is woken:
+// one wake-up for each verdict would cost more than most checks.
 constexpr std::size_t AheadPerThread = 64;
 constexpr std::size_t BatchPerThread = 32;
 constexpr std::chrono::milliseconds StopCheckEvery{50};
@@ -46,39 +47,111 @@ Verdict check(const FoundDescriptor& found, const ReferenceFolder& reference, Re
     return verdict;
 }
 
+// Takes what the walk gives in its order: each file once, the notices told.
+class InOrder
+{
+public:
+    explicit InOrder(std::function<void(const QString&)> notice)
+        : m_notice(std::move(notice))
+    {
+    }
+
+    // Whether found is a descriptor to take: false for what it tells at once.
+    bool wanted(const FoundDescriptor& found)
+    {
+        std::optional<QString> told;
+        const bool taken = m_meetings.take(found, &told);
+        if (told)
+            m_notice(*told);
+        if (taken && found.kind == FoundDescriptor::Kind::Notice)
+            m_notice(found.notice);
+        return taken && found.kind == FoundDescriptor::Kind::Descriptor;
+    }
+
+private:
+    std::function<void(const QString&)> m_notice;
+    FirstMeetings m_meetings;
+};
+
+// What the walk gave, with its verdict once checked.
+struct Outcome {
+    FoundDescriptor found;
+    std::optional<Verdict> verdict;
+};
+
+// A piece of the walk as the finder gave it: a descriptor, a notice, or a
+// branch, whose outcomes come as its thread walks it.
+struct Piece {
+    FoundDescriptor found;
+    std::vector<Outcome> outcomes;
+    bool done = false;
+    bool gave = false; // a branch's walk met a descriptor, or an error
+};
+
 } // namespace
+
+bool walkHere(DescriptorFinder& finder, const std::function<void(const FoundDescriptor&)>& take,
+              const std::function<void(const QString&)>& notice, const std::function<bool()>& stopped)
+{
+    InOrder order(notice);
+    FoundDescriptor found;
+    while (!stopped() && finder.next(&found)) {
+        if (found.kind != FoundDescriptor::Kind::Branch) {
+            if (order.wanted(found))
+                take(found);
+            continue;
+        }
+        DescriptorFinder branch(found.branch);
+        FoundDescriptor inBranch;
+        while (!stopped() && branch.next(&inBranch)) {
+            if (order.wanted(inBranch))
+                take(inBranch);
+        }
+        if (branch.gave())
+            finder.branchGave(*found.branch);
+    }
+    return !stopped();
+}
 
 bool runChecks(DescriptorFinder& finder, const ReferenceFolder& reference,
                std::vector<std::unique_ptr<ReferenceStore>>& stores, qint64 largest, const LeagueRules* rules,
-               const std::function<void(Verdict&)>& afterCheck,
-               const std::function<void(const Verdict&, std::size_t done)>& report,
-               const std::function<bool()>& stopped)
+               const CheckRunHooks& hooks)
 {
+    std::size_t done = 0;
+    const auto report = [&](Verdict& verdict) {
+        if (hooks.afterCheck)
+            hooks.afterCheck(verdict);
+        hooks.report(verdict, ++done);
+    };
     if (stores.size() == 1) {
         // One thread: this one, with nothing to hand over.
-        FoundDescriptor found;
-        for (std::size_t done = 1; !stopped() && finder.next(&found); ++done) {
-            Verdict verdict = check(found, reference, *stores.front(), largest, rules);
-            afterCheck(verdict);
-            report(verdict, done);
-        }
-        return !stopped();
+        return walkHere(
+            finder,
+            [&](const FoundDescriptor& found) {
+                Verdict verdict = check(found, reference, *stores.front(), largest, rules);
+                report(verdict);
+            },
+            hooks.notice, hooks.stopped);
     }
 
     std::mutex mutex;
     std::condition_variable workWaiting;
-    std::condition_variable verdictMade;
-    std::deque<std::pair<std::size_t, FoundDescriptor>> pending;
-    std::map<std::size_t, Verdict> made; // made and not yet reported, by their place in the walk
+    std::condition_variable outcomesMade;
+    std::deque<std::shared_ptr<Piece>> pieces; // issued and not yet reported, in order
+    std::size_t untaken = 0;                    // of pieces, the first no thread took yet
+    std::size_t doneAhead = 0;                  // of pieces, those done
+    std::size_t reportedOfFirst = 0;            // outcomes of the first piece reported already
     bool walked = false;
     bool stop = false;
-    std::size_t issued = 0;
-    std::size_t reported = 0;
     const std::size_t ahead = AheadPerThread * stores.size();
     const std::size_t batch = BatchPerThread * stores.size();
-    // Whether the reporting thread has a batch to take, the next in order first.
+    // Whether the reporting thread has enough to take, the next in order first.
     const auto batchReady = [&] {
-        return made.count(reported) > 0 && made.size() >= std::min(batch, issued - reported);
+        if (pieces.empty())
+            return false;
+        const Piece& first = *pieces.front();
+        return (first.done && doneAhead >= std::min(batch, pieces.size()))
+            || first.outcomes.size() - reportedOfFirst >= batch;
     };
 
     std::vector<std::thread> threads;
@@ -86,57 +159,90 @@ bool runChecks(DescriptorFinder& finder, const ReferenceFolder& reference,
         threads.emplace_back([&, storeOfThread = store.get()] {
             std::unique_lock lock(mutex);
             for (;;) {
-                workWaiting.wait(lock, [&] { return walked || !pending.empty(); });
-                if (pending.empty())
+                workWaiting.wait(lock, [&] { return walked || stop || untaken < pieces.size(); });
+                if (stop || untaken == pieces.size())
                     return;
-                auto [index, found] = std::move(pending.front());
-                pending.pop_front();
+                const std::shared_ptr<Piece> piece = pieces[untaken++];
                 lock.unlock();
-                Verdict verdict = check(found, reference, *storeOfThread, largest, rules);
-                afterCheck(verdict);
+                const auto add = [&](Outcome outcome) {
+                    if (outcome.found.kind == FoundDescriptor::Kind::Descriptor)
+                        outcome.verdict = check(outcome.found, reference, *storeOfThread, largest, rules);
+                    const std::lock_guard added(mutex);
+                    piece->outcomes.push_back(std::move(outcome));
+                    if (batchReady())
+                        outcomesMade.notify_one();
+                };
+                if (piece->found.kind == FoundDescriptor::Kind::Branch) {
+                    DescriptorFinder branch(piece->found.branch);
+                    FoundDescriptor found;
+                    while (!hooks.stopped() && branch.next(&found))
+                        add({std::move(found), std::nullopt});
+                    piece->gave = branch.gave();
+                } else {
+                    add({piece->found, std::nullopt});
+                }
                 lock.lock();
-                made.emplace(index, std::move(verdict));
+                piece->done = true;
+                ++doneAhead;
                 if (batchReady())
-                    verdictMade.notify_one();
+                    outcomesMade.notify_one();
             }
         });
     }
 
+    InOrder order(hooks.notice);
     std::unique_lock lock(mutex);
-    while (!walked || reported < issued) {
-        if (!stop && (stop = stopped())) {
-            // What no thread took yet is the last issued: it goes unchecked.
-            issued -= pending.size();
-            pending.clear();
+    for (;;) {
+        if (!stop && (stop = hooks.stopped())) {
+            // What no thread took yet goes unchecked.
+            pieces.resize(untaken);
             walked = true;
+            workWaiting.notify_all();
         }
-        if (!walked && issued - reported < ahead) {
+        if (!walked && pieces.size() < ahead) {
             // Walked without the lock, handed over all at once.
-            const std::size_t wanted = ahead - (issued - reported);
+            const std::size_t wanted = ahead - pieces.size();
             lock.unlock();
-            std::vector<FoundDescriptor> walkedOn;
+            std::vector<std::shared_ptr<Piece>> walkedOn;
             FoundDescriptor found;
             bool more = true;
-            while (walkedOn.size() < wanted && !stopped() && (more = finder.next(&found)))
-                walkedOn.push_back(std::move(found));
+            while (walkedOn.size() < wanted && !hooks.stopped() && (more = finder.next(&found)))
+                walkedOn.push_back(std::make_shared<Piece>(Piece{std::move(found), {}, false, false}));
             lock.lock();
-            for (FoundDescriptor& descriptor : walkedOn)
-                pending.emplace_back(issued++, std::move(descriptor));
+            pieces.insert(pieces.end(), walkedOn.begin(), walkedOn.end());
             walked = !more;
             workWaiting.notify_all();
         }
+        if (pieces.empty() && walked)
+            break;
         // Woken now and then to see whether the run is to stop.
-        verdictMade.wait_for(lock, StopCheckEvery, [&] { return batchReady() || (walked && reported == issued); });
-        for (auto next = made.find(reported); next != made.end(); next = made.find(reported)) {
-            const Verdict verdict = std::move(next->second);
-            made.erase(next);
-            const std::size_t done = ++reported; // counted under the lock: the threads read it
+        outcomesMade.wait_for(lock, StopCheckEvery, [&] {
+            return batchReady() || (!walked && pieces.size() < ahead / 2) || (walked && doneAhead == pieces.size());
+        });
+        while (!pieces.empty()) {
+            const std::shared_ptr<Piece> first = pieces.front();
+            std::vector<Outcome> taken(std::make_move_iterator(first->outcomes.begin() + qsizetype(reportedOfFirst)),
+                                       std::make_move_iterator(first->outcomes.end()));
+            reportedOfFirst = first->outcomes.size();
+            const bool finished = first->done;
+            if (finished) {
+                pieces.pop_front();
+                --untaken;
+                --doneAhead;
+                reportedOfFirst = 0;
+            }
             lock.unlock();
-            report(verdict, done);
+            for (Outcome& outcome : taken) {
+                if (order.wanted(outcome.found))
+                    report(*outcome.verdict);
+            }
+            if (finished && first->gave)
+                finder.branchGave(*first->found.branch);
             lock.lock();
+            if (!finished)
+                break;
         }
     }
-    workWaiting.notify_all();
     lock.unlock();
     for (std::thread& thread : threads)
         thread.join();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CarCatalogue.h"
-#include "FolderLister.h"
+#include "FolderListing.h"
 
 #include <array>
 

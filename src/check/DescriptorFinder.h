@@ -1,36 +1,48 @@
 #pragma once
 
 #include "CarCatalogue.h"
-#include "FolderLister.h"
+#include "FolderListing.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <set>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include <sys/types.h>
 
-// A descriptor to check, or a path that could not be looked into.
+struct FinderBranch;
+
+// What the walk gives, in its order: a descriptor to check (or a path that
+// could not be looked into), a notice of what it passed by, or, when asked
+// for, a folder whose walk is left to another finder.
 struct FoundDescriptor {
+    enum class Kind { Descriptor, Notice, Branch };
+
+    Kind kind = Kind::Descriptor;
     QByteArray path; // as the system gives it
     QByteArray player;
     const Car* car = nullptr;
     QString error; // set when the path cannot be checked: it names the path and says why
+    // Which file it is: with its car, a descriptor found again is checked
+    // once (FirstMeetings). Of a notice of a link, the link.
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString notice;                              // Kind::Notice
+    std::shared_ptr<const FinderBranch> branch; // Kind::Branch: DescriptorFinder(branch, ...) walks it
 };
 
 struct FinderOptions {
     const Car* givenCar = nullptr; // of a file given directly whose name says no car
-    int listers = 0;               // threads that list folders ahead of the walk
     bool followLinks = false;      // links to folders below a path are walked too
     bool allCopies = false;        // in a collector's folder, every copy a player sent
     bool playerDepth0 = false;     // each path is one player's
+    // A folder that holds this many folders or more gives them as branches,
+    // for other finders to walk at the same time; 0: none is.
+    std::ptrdiff_t branchingWidth = 0;
 };
 
 // Every descriptor that paths name, one at a time: a file given directly, or,
@@ -42,9 +54,8 @@ struct FinderOptions {
 // The paths are taken in the order given, and a folder's entries in the
 // byte order of their names, depth first. A link to a folder below a path
 // is not followed, as find does not, unless followLinks; a path itself is
-// always followed. A loop is never walked round. A file met again as the
-// same car's descriptor (by another path, a hard link, a followed link) is
-// found once, under the first path.
+// always followed. A loop is never walked round. The walk gives a file it
+// meets again too: FirstMeetings passes it by.
 // A folder that cannot be read is an error and the rest goes on; a path
 // that is not there is no descriptor at all (pathErrors).
 //
@@ -57,17 +68,21 @@ struct FinderOptions {
 // the sender's whatever its name, and only each sender's latest copy of a
 // car is found, unless allCopies.
 //
-// Only the folders being walked are held, and, of each descriptor found,
-// which file it is and its path. Given listers, that many threads list
-// folders ahead of the walk.
+// Only the folders being walked are held. With a branching width, a folder
+// that holds as many folders gives each of them as a branch instead of
+// walking into it: the walks of the branches, each given in its branch's place,
+// make the walk without branches.
 class DescriptorFinder
 {
 public:
-    using Notice = std::function<void(const QString& notice)>;
+    // Folders in one folder from which a run on many threads has each
+    // walked on its own: fewer are walked into, as a league's folder of
+    // players is reached through a few.
+    static constexpr std::ptrdiff_t BranchingWidth = 8;
 
-    // notice is told, on the thread that calls next, of what the walk
-    // passed by: links not followed, loops, files met again.
-    DescriptorFinder(const QList<QByteArray>& paths, const FinderOptions& options, Notice notice = {});
+    DescriptorFinder(const QList<QByteArray>& paths, const FinderOptions& options);
+    // The walk of one branch another finder gave, on its options.
+    explicit DescriptorFinder(std::shared_ptr<const FinderBranch> branch);
     ~DescriptorFinder();
     DescriptorFinder(const DescriptorFinder&) = delete;
     DescriptorFinder& operator=(const DescriptorFinder&) = delete;
@@ -75,9 +90,15 @@ public:
     // False once every path is done.
     bool next(FoundDescriptor* found);
 
+    // A branch this finder gave held a descriptor, or an error.
+    void branchGave(const FinderBranch& branch);
+    // Whether the walk met a descriptor, or gave an error.
+    bool gave() const;
+
     // The paths that held no descriptor and gave no error, in the order
-    // given: complete once next has returned false.
-    QList<QByteArray> emptyPaths() const { return m_emptyPaths; }
+    // given: complete once next has returned false and each branch's
+    // walk is told of (branchGave).
+    QList<QByteArray> emptyPaths() const;
 
     // Why each path that is not there (or cannot be looked at) was passed
     // by, naming it, in the order given: complete once next has returned false.
@@ -85,34 +106,21 @@ public:
 
 private:
     struct Folder;
-    using FileKey = std::tuple<dev_t, ino_t, const Car*>;
-    struct FileKeyHash {
-        std::size_t operator()(const FileKey& file) const;
-    };
+    friend struct FinderBranch;
 
     bool startPath(const QByteArray& path, FoundDescriptor* found);
-    bool enter(const QByteArray& folder, QByteArrayView name, FoundDescriptor* refused);
-    bool firstMeeting(const FileKey& file, const QByteArray& path);
-    void tell(const QString& text) const;
+    bool enter(const QByteArray& folder, QByteArrayView name, FoundDescriptor* found);
 
     QList<QByteArray> m_paths;
     qsizetype m_nextPath = 0;
     FinderOptions m_options;
-    Notice m_notice;
-    std::unique_ptr<FolderLister> m_lister;
     std::vector<Folder> m_walk;
+    std::shared_ptr<const FinderBranch> m_branch; // the branch walked, if that is all
+    bool m_branchEntered = false;
 
-    // The path being walked: its player, whether it is a collector's
-    // folder, and whether it gave anything yet.
+    // The path being walked: its player, and whether it is a collector's folder.
     QByteArray m_pathPlayer;
     bool m_inCollector = false;
-    bool m_pathGave = false;
-    QList<QByteArray> m_emptyPaths;
+    std::vector<bool> m_pathGave;
     QStringList m_pathErrors;
-
-    // Each file found, with where in m_metPaths the path it was found
-    // under starts: a league's paths end to end cost little more than their bytes.
-    std::unordered_map<FileKey, qsizetype, FileKeyHash> m_met;
-    QByteArray m_metPaths;
-    std::set<std::pair<dev_t, ino_t>> m_linksTold;
 };

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -59,25 +58,17 @@ struct LeagueCheck::Run {
     PlayerTally players;
     ProgressLine progress{QStringLiteral("kestrix-check")};
     // What --correct kept of each tweaked file, by its path.
-    std::mutex keptMutex;
     std::map<QByteArray, QByteArray> kept;
-
-    FinderOptions finderOptions(int listers) const
-    {
-        FinderOptions finder = options.finder;
-        finder.listers = listers;
-        return finder;
-    }
 
     // The cars whose reference data the descriptors need: a first walk that
     // takes nothing in, and stops once it has met every car.
     std::vector<const Car*> carsNeeded() const
     {
-        DescriptorFinder finder(options.paths, finderOptions(0));
+        DescriptorFinder finder(options.paths, options.finder);
         std::set<const Car*> needed;
         FoundDescriptor found;
         while (needed.size() < CarCatalogue::cars().size() && finder.next(&found)) {
-            if (found.car && found.error.isEmpty())
+            if (found.kind == FoundDescriptor::Kind::Descriptor && found.car && found.error.isEmpty())
                 needed.insert(found.car);
         }
         return {needed.begin(), needed.end()};
@@ -131,7 +122,6 @@ struct LeagueCheck::Run {
         QString error;
         if (correctDescriptor(verdict.path, verdict.identity, setup->reference->genuine(*verdict.car)->bytes, stamp,
                               CorrectionPlace::of(verdict, options.keep), &keptAs, &error)) {
-            const std::lock_guard lock(keptMutex);
             kept[verdict.path] = keptAs;
         } else {
             verdict.status = Verdict::Status::Error;
@@ -144,11 +134,8 @@ struct LeagueCheck::Run {
     {
         ++counts[int(verdict.status)];
         QByteArray keptAs;
-        {
-            const std::lock_guard lock(keptMutex);
-            if (const auto entry = kept.find(verdict.path); entry != kept.end())
-                keptAs = entry->second;
-        }
+        if (const auto entry = kept.find(verdict.path); entry != kept.end())
+            keptAs = entry->second;
         progress.clear();
         if (const QString warning = players.add(verdict); !warning.isEmpty())
             complain(warning);
@@ -188,18 +175,21 @@ struct LeagueCheck::Run {
             html.emplace(QDir(options.folder).absolutePath().section(u'/', -1), *setup->digest, options.tool, started);
         }
 
-        // With more than one thread, as many more list folders ahead of the walk.
-        DescriptorFinder finder(options.paths, finderOptions(options.jobs > 1 ? options.jobs : 0),
-                                [this](const QString& notice) {
-                                    progress.clear();
-                                    complain(notice);
-                                });
+        // With more than one thread, they walk the branches of the folders too.
+        FinderOptions finderOptions = options.finder;
+        finderOptions.branchingWidth = options.jobs > 1 ? DescriptorFinder::BranchingWidth : 0;
+        DescriptorFinder finder(options.paths, finderOptions);
         RunInterruption::install();
-        const bool finished = runChecks(
-            finder, reference, stores, options.largest, setup->rules ? &*setup->rules : nullptr,
-            [this](Verdict& verdict) { correctTweaked(verdict); },
-            [this](const Verdict& verdict, std::size_t done) { report(verdict, done); },
-            [] { return RunInterruption::signal() != 0; });
+        CheckRunHooks hooks;
+        hooks.afterCheck = [this](Verdict& verdict) { correctTweaked(verdict); };
+        hooks.report = [this](const Verdict& verdict, std::size_t done) { report(verdict, done); };
+        hooks.notice = [this](const QString& notice) {
+            progress.clear();
+            complain(notice);
+        };
+        hooks.stopped = [] { return RunInterruption::signal() != 0; };
+        const bool finished =
+            runChecks(finder, reference, stores, options.largest, setup->rules ? &*setup->rules : nullptr, hooks);
         progress.clear();
         return finish(finder, finished ? 0 : RunInterruption::signal());
     }

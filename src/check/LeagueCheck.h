@@ -17,7 +17,7 @@ struct LeagueCheckOptions {
     QString rules;           // a league's rules file; none when empty
     QString tool;            // "kestrix-check 1.2.0", named in every verdict's proof
     QList<QByteArray> paths; // as the system gave them
-    FinderOptions finder;    // its listers are the run's to set
+    FinderOptions finder;    // its branches are the run's to set
     int jobs = 1;
     qint64 largest = LargestDescriptor;
     bool skipReferenceCheck = false;

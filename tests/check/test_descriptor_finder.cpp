@@ -1,3 +1,4 @@
+#include "CheckRun.h"
 #include "DescriptorFinder.h"
 
 #include <QDir>
@@ -54,27 +55,29 @@ struct Walk {
     bool operator==(const Walk&) const = default;
 };
 
-// Every walk is made twice, without and with folders listed ahead, and
-// must come out the same.
+// Every walk is made twice, whole and in branches from the first folder
+// that holds any, each taken as a run takes it, and must come out the same.
 Walk walk(const QList<QByteArray>& paths, FinderOptions options = {})
 {
     Walk walks[2];
-    for (int listers : {0, 2}) {
-        Walk& made = walks[listers ? 1 : 0];
-        options.listers = listers;
-        DescriptorFinder finder(paths, options, [&](const QString& notice) { made.notices << notice; });
-        FoundDescriptor found;
-        while (finder.next(&found)) {
-            made.found << (found.error.isEmpty()
-                               ? found.path + ' ' + found.player + ' ' + (found.car ? found.car->listEntry.toLatin1() : "-")
-                               : found.path + ": " + found.error.toUtf8());
-        }
+    for (const std::ptrdiff_t width : {0, 1}) {
+        Walk& made = walks[width];
+        options.branchingWidth = width;
+        DescriptorFinder finder(paths, options);
+        walkHere(
+            finder,
+            [&](const FoundDescriptor& found) {
+                made.found << (found.error.isEmpty() ? found.path + ' ' + found.player + ' '
+                                                           + (found.car ? found.car->listEntry.toLatin1() : "-")
+                                                     : found.path + ": " + found.error.toUtf8());
+            },
+            [&](const QString& notice) { made.notices << notice; }, [] { return false; });
         made.empty = finder.emptyPaths();
         made.pathErrors = finder.pathErrors();
     }
     if (!(walks[0] == walks[1]))
-        qWarning("listed ahead, the walk differs: %s", QList<QByteArray>(walks[1].found).join(", ").constData());
-    return walks[0] == walks[1] ? walks[0] : Walk{{"differs with listers"}, {}, {}, {}};
+        qWarning("in branches, the walk differs: %s", QList<QByteArray>(walks[1].found).join(", ").constData());
+    return walks[0] == walks[1] ? walks[0] : Walk{{"differs in branches"}, {}, {}, {}};
 }
 
 const char* Descriptor = "Cars/Grelm/Grelmdescriptor.txt";

@@ -371,12 +371,22 @@ private slots:
                                                : QStringLiteral("genuine/Brackwell.dat"))));
             QVERIFY(put(folder + QStringLiteral("Grelm/Grelmdescriptor.txt"), sample(QStringLiteral("genuine/Grelm.dat"))));
         }
+        // What the walk tells of, in its order too: a file two players hold,
+        // and links to folders.
+        QVERIFY(QFile::link(league.player(QStringLiteral("p000/Cars")), league.player(QStringLiteral("p013/others"))));
+        QVERIFY(QFile::link(league.player(QStringLiteral("p001")), league.player(QStringLiteral("p002/Cars/old"))));
+        QCOMPARE(::link(QFile::encodeName(league.player(QStringLiteral("p021/Cars/Grelm/Grelmdescriptor.txt"))).constData(),
+                        QFile::encodeName(league.player(QStringLiteral("p007/Cars/Grelm/grelmdescriptor.TXT"))).constData()),
+                 0);
         for (const QString& format : {QStringLiteral("--json"), QStringLiteral("--car=Grelm")}) {
             const ToolRun one = league.check({format, QStringLiteral("--jobs"), QStringLiteral("1"), league.players.path()});
             const ToolRun two = league.check({format, QStringLiteral("--jobs"), QStringLiteral("2"), league.players.path()});
             QCOMPARE(one.exitCode, 1);
             QCOMPARE(two.exitCode, 1);
             QCOMPARE(two.out, one.out);
+            QCOMPARE(two.errors, one.errors);
+            QCOMPARE(one.errors.count(QStringLiteral("the same file as")), 1);
+            QCOMPARE(one.errors.count(QStringLiteral("a link to a folder")), 2);
         }
     }
 
