@@ -24,11 +24,6 @@ QByteArray shownTime(const ShownTime& times, const QString& time)
     return escaped(times.text(time));
 }
 
-QString textOf(const QJsonObject& record, const char* key)
-{
-    return record.value(QLatin1String(key)).toString();
-}
-
 // live: the grid's script keeps it current; refresh: it is loaded again in
 // a second, for evidence still being drawn.
 QByteArray page(const QString& title, const QByteArray& body, bool live, bool refresh = false)
@@ -50,7 +45,7 @@ QByteArray badge(const QString& status)
 // while only refusals came.
 QString statusOf(const LeagueHistory::Car& car)
 {
-    return car.latest.isEmpty() ? QStringLiteral("refused") : textOf(car.latest, "status");
+    return car.latest ? CollectRecord::statusName(car.latest->status) : QStringLiteral("refused");
 }
 
 bool lastRefused(const LeagueHistory::Car& car)
@@ -91,15 +86,15 @@ const std::vector<QString>& statuses()
     return all;
 }
 
-QByteArray cell(const QString& player, const QString& car, const QJsonObject* latest, const ShownTime& times)
+QByteArray cell(const QString& player, const QString& car, const CollectRecord* latest, const ShownTime& times)
 {
-    const QString status = latest ? textOf(*latest, "status") : QStringLiteral("none");
+    const QString status = latest ? CollectRecord::statusName(latest->status) : QStringLiteral("none");
     QByteArray out = "<td data-player=\"" + escaped(player) + "\" data-car=\"" + escaped(car) + "\" data-status=\""
         + escaped(status) + "\">";
     if (!latest)
         return out + "–</td>";
     return out + "<a href=\"/player/" + LeaguePages::playerLink(player) + "#history-" + escaped(car) + "\">"
-        + badge(status) + "<time>" + shownTime(times, textOf(*latest, "time")) + "</time></a></td>";
+        + badge(status) + "<time>" + shownTime(times, latest->time) + "</time></a></td>";
 }
 
 } // namespace
@@ -128,13 +123,13 @@ QByteArray grid(const LeagueHistory& history, const std::vector<QByteArray>& pla
                                    : escaped(displayed(name)))
             + "</th>";
         for (const Car& car : CarCatalogue::cars()) {
-            const QJsonObject* latest = nullptr;
+            const CollectRecord* latest = nullptr;
             if (cars) {
                 const auto found = cars->find(car.listEntry);
-                if (found != cars->end() && !found->second.latest.isEmpty())
-                    latest = &found->second.latest;
+                if (found != cars->end() && found->second.latest)
+                    latest = &*found->second.latest;
             }
-            ++counts[latest ? textOf(*latest, "status") : QStringLiteral("none")];
+            ++counts[latest ? CollectRecord::statusName(latest->status) : QStringLiteral("none")];
             rows += cell(name, car.listEntry, latest, times);
         }
         rows += "</tr>\n";
