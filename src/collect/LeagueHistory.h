@@ -42,6 +42,12 @@ public:
         std::deque<Entry> transfers; // the latest MostKept
         qint64 transferCount = 0;
         std::vector<Deviation> deviations; // the first and the latest MostKept - 1
+
+        // Its latest verdict's status, or "refused" while only refusals came.
+        QString status() const
+        {
+            return latest ? CollectRecord::statusName(latest->status) : QStringLiteral("refused");
+        }
     };
     using Cars = std::map<QString, Car>; // by the car's list name; "" for a file of no car
 

@@ -41,13 +41,6 @@ QByteArray badge(const QString& status)
     return "<span class=\"s " + escaped(status) + "\">" + escaped(status) + "</span>";
 }
 
-// A car's status on its player's page: its latest verdict's, or "refused"
-// while only refusals came.
-QString statusOf(const LeagueHistory::Car& car)
-{
-    return car.latest ? CollectRecord::statusName(car.latest->status) : QStringLiteral("refused");
-}
-
 bool lastRefused(const LeagueHistory::Car& car)
 {
     return !car.transfers.empty() && car.transfers.back().status == QLatin1String("refused");
@@ -56,7 +49,7 @@ bool lastRefused(const LeagueHistory::Car& car)
 // The cars a driver has to do something about come first.
 int urgency(const LeagueHistory::Car& car)
 {
-    const QString status = statusOf(car);
+    const QString status = car.status();
     if (status == QLatin1String("tweaked"))
         return 0;
     if (status == QLatin1String("damaged"))
@@ -67,7 +60,7 @@ int urgency(const LeagueHistory::Car& car)
 // What the driver can do about the car, when there is something.
 QByteArray adviceOf(const LeagueHistory::Car& car)
 {
-    if (const char* advice = wire::verdictAdvice(statusOf(car).toStdString())) {
+    if (const char* advice = wire::verdictAdvice(car.status().toStdString())) {
         const QString text = QString::fromUtf8(advice);
         return "<p class=\"advice\">" + escaped(text.left(1).toUpper() + text.mid(1)) + ".</p>\n";
     }
@@ -168,7 +161,7 @@ QByteArray player(const QString& name, const LeagueHistory::Cars& cars, const Sh
     bool drawing = false;
     for (const auto& [carName, car] : shown) {
         const QString title = carName.isEmpty() ? QStringLiteral("Files of no car") : carName;
-        const QString status = statusOf(*car);
+        const QString status = car->status();
         body += "<section class=\"car\" id=\"history-" + escaped(carName) + "\">\n<h2>" + escaped(title) + ' '
             + badge(status) + "</h2>\n<p class=\"meta\">" + QByteArray::number(car->transferCount)
             + (car->transferCount == 1 ? " transfer" : " transfers");

@@ -44,7 +44,7 @@ QString standing(const LeagueHistory::Cars* cars)
         // A file of no car is no car's standing.
         if (carName.isEmpty())
             continue;
-        const QString status = car.latest ? CollectRecord::statusName(car.latest->status) : QStringLiteral("refused");
+        const QString status = car.status();
         any = true;
         for (std::size_t rank = 0; rank < worst; ++rank) {
             if (status == QLatin1String(Deviations[rank]))
