@@ -14,6 +14,8 @@ struct Verdict;
 // its line; docs/verdict-record.md describes every field and which kinds
 // have it.
 struct CollectRecord {
+    // In this order: the check's verdicts, then the other files kept, then
+    // the transfers (isVerdict, isKeptFile).
     enum class Status { Genuine, Formatting, Allowed, Damaged, Tweaked, Error, Unchecked, Refused, Partial };
 
     Status status = Status::Unchecked;
@@ -43,8 +45,8 @@ struct CollectRecord {
     QString version; // a verdict's
     QString versionSha256;
     QString error; // an error's
-    std::optional<QString> reference;
-    std::optional<QString> rules;
+    std::optional<QString> reference; // none: the reference data could not be read
+    std::optional<QString> rules;     // none: no rules
     QString receivedAt;
 
     // Of a refusal, and of a file cut off by a stop.
