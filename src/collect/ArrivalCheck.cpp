@@ -3,6 +3,7 @@
 #include "ArrivalStore.h"
 #include "BoundedEvidence.h"
 #include "CheckSetup.h"
+#include "CollectRecordJson.h"
 #include "DescriptorCheck.h"
 #include "EventLog.h"
 #include "HtmlReport.h"
@@ -99,26 +100,25 @@ CheckedArrival checkKept(const QString& target, const QByteArray& player, const 
     checked.stored = true;
     const Car* car = CarCatalogue::descriptorNameOf(QFile::encodeName(QFileInfo(target).fileName())).car;
     const Verdict verdict = verdictOf(target, car, player, setup, store);
-    if (evidence && verdict.car && verdict.status != Verdict::Status::Genuine
-        && verdict.status != Verdict::Status::Error)
-        checked.verdict = std::make_shared<const Verdict>(verdict);
     for (std::size_t i = 0; i < std::min<std::size_t>(verdict.differences.size(), PlayerNotes::MostDifferences); ++i)
         checked.firstDifferences << differenceText(verdict.differences[i]);
-    QJsonObject record = verdictJson(verdict);
+    // The verdict's own fields are those kestrix-check writes.
+    CollectRecord record = CollectRecordJson::read(verdictJson(verdict)).value();
     if (!verdict.car) {
-        record.insert(QStringLiteral("status"), QStringLiteral("unchecked"));
-        record.remove(QStringLiteral("error"));
+        record.status = CollectRecord::Status::Unchecked;
+        record.error.clear();
     }
     BoundedEvidence::bound(record);
-    for (auto field = setup.proof.begin(); field != setup.proof.end(); ++field)
-        record.insert(field.key(), field.value());
-    record.insert(QStringLiteral("time"), EventLog::timeNow());
-    record.insert(QStringLiteral("received_at"), receivedAt.toUTC().toString(Qt::ISODateWithMs));
-    record.insert(QStringLiteral("sender"), sender);
-    record.insert(QStringLiteral("size"), size);
-    checked.status = record.value(QStringLiteral("status")).toString();
-    checked.summary = summaryOf(verdict, checked.status);
-    checked.record = record;
+    CollectRecordJson::addProof(record, setup.proof);
+    record.time = EventLog::timeNow();
+    record.receivedAt = receivedAt.toUTC().toString(Qt::ISODateWithMs);
+    record.sender = sender;
+    record.size = size;
+    if (evidence && verdict.car && verdict.status != Verdict::Status::Genuine
+        && verdict.status != Verdict::Status::Error)
+        record.verdict = std::make_shared<const Verdict>(verdict);
+    checked.summary = summaryOf(verdict, CollectRecord::statusName(record.status));
+    checked.record = std::move(record);
     checked.took = std::chrono::nanoseconds(clock.nsecsElapsed());
     return checked;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "CollectRecord.h"
 #include "IncomingFile.h"
 #include "Verdict.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -25,20 +25,19 @@ struct Arrival {
     QDateTime receivedAt;  // when its last byte came, in UTC: what a race event counts by
 };
 
-// What became of it: kept and checked, with its verdict record (bounded,
-// with the proof, the player and the sender), or not kept, and why.
+// What became of it: kept and checked, with its record (bounded, with the
+// proof, the player and the sender, and the whole verdict when the league
+// page draws its evidence and it is neither genuine nor an error), or not
+// kept, and why.
 struct CheckedArrival {
     bool stored = false;
     QString target;
     QString failure;
     QString partial; // not stored: where what arrived is kept, when it is
-    QJsonObject record;
-    QString status;  // as the record says it
+    CollectRecord record;
     QString summary; // the verdict in words, for the event
     // The first differences in words, for the player's NOTE lines.
     QStringList firstDifferences;
-    // Whole, for the league page's evidence, when asked for and not genuine.
-    std::shared_ptr<const Verdict> verdict;
     std::chrono::nanoseconds took{0};
 };
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <array>
 
@@ -16,39 +17,37 @@ qsizetype sizeOf(const QJsonValue& entry)
 
 } // namespace
 
-void bound(QJsonObject& record)
+void bound(CollectRecord& record)
 {
-    const std::array<QString, 3> lists{QStringLiteral("tweaks"), QStringLiteral("missing"),
-                                       QStringLiteral("differences")};
+    const std::array<QJsonArray*, 3> lists{&record.tweaks, &record.missing, &record.differences};
+    const std::array<qint64*, 3> totals{&record.tweaksTotal, &record.missingTotal, &record.differencesTotal};
     // The budget is shared out in turn, one entry of each list at a time, so
     // a long list of one kind never crowds out the others.
-    std::array<QJsonArray, 3> whole;
     std::array<QJsonArray, 3> kept;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        whole[i] = record.value(lists[i]).toArray();
-        record.insert(lists[i] + QStringLiteral("_total"), whole[i].size());
-    }
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        *totals[i] = lists[i]->size();
     qsizetype spent = 0;
     std::array<bool, 3> full{};
     for (qsizetype at = 0; at < MaxEntries; ++at) {
         bool any = false;
         for (std::size_t i = 0; i < lists.size(); ++i) {
-            if (full[i] || at >= whole[i].size())
+            const QJsonArray& whole = *lists[i];
+            if (full[i] || at >= whole.size())
                 continue;
-            const qsizetype size = sizeOf(whole[i][at]);
+            const qsizetype size = sizeOf(whole[at]);
             if (spent + size > BudgetBytes) {
                 full[i] = true;
                 continue;
             }
             spent += size;
-            kept[i].append(whole[i][at]);
+            kept[i].append(whole[at]);
             any = true;
         }
         if (!any)
             break;
     }
     for (std::size_t i = 0; i < lists.size(); ++i)
-        record.insert(lists[i], kept[i]);
+        *lists[i] = kept[i];
 }
 
 } // namespace BoundedEvidence

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
+#include "CollectRecord.h"
 
 // A verdict record as the collector keeps it: at most MaxEntries of each of
 // tweaks, missing and differences, and their totals, within a budget of
@@ -12,6 +12,6 @@ namespace BoundedEvidence {
 inline constexpr qsizetype MaxEntries = 100;
 inline constexpr qsizetype BudgetBytes = 8 * 1024;
 
-void bound(QJsonObject& record);
+void bound(CollectRecord& record);
 
 } // namespace BoundedEvidence

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ArrivalNames.h"
+#include "CollectRecord.h"
 #include "UnprovenRecords.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +19,6 @@ class EventLog;
 class Roster;
 class StoreHealth;
 class VerdictLog;
-struct Verdict;
 
 // How long a transfer may take, and how slowly.
 struct TransferLimits {
@@ -49,8 +48,7 @@ struct CollectContext {
     EventLog* events = nullptr;
     StoreHealth* health = nullptr; // told of every file that could not be stored
     // Shown each record appended to the verdicts (the league page, the
-    // notifications), with its whole verdict when that is not genuine and
-    // the page, which draws its evidence, is served.
-    std::function<void(const QJsonObject& record, std::shared_ptr<const Verdict> verdict)> onRecord;
+    // notifications).
+    std::function<void(const CollectRecord& record)> onRecord;
     bool keepsEvidence = false;
 };

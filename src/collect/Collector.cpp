@@ -2,6 +2,7 @@
 
 #include "CheckPool.h"
 #include "CheckSetup.h"
+#include "CollectRecordJson.h"
 #include "EventLog.h"
 #include "FileSystem.h"
 #include "ArrivalCheck.h"
@@ -230,7 +231,7 @@ bool Collector::startRaceWeekends(QStringList* failures, QStringList* warnings)
         return false;
     }
     m_race->readLogs(warnings);
-    m_verdicts->onAppended = [this](const QJsonObject& record, const QByteArray& lineHash) {
+    m_verdicts->onAppended = [this](const CollectRecord& record, const QByteArray& lineHash) {
         m_race->record(record, lineHash);
     };
     m_race->closeDue();
@@ -271,9 +272,7 @@ bool Collector::startLeaguePage(QStringList* failures, QStringList* warnings)
     if (m_race)
         m_league->setMoreRoutes(m_race->routes());
     m_context.keepsEvidence = true;
-    m_context.onRecord = [this](const QJsonObject& record, std::shared_ptr<const Verdict> verdict) {
-        m_league->record(record, std::move(verdict));
-    };
+    m_context.onRecord = [this](const CollectRecord& record) { m_league->record(record); };
     connect(m_events.get(), &EventLog::written, m_league.get(), &LeaguePage::count);
     return true;
 }
@@ -286,21 +285,20 @@ void Collector::startNotifying(QStringList* warnings)
         m_history = std::make_unique<LeagueHistory>();
         *warnings << m_history->load(m_context.dir).failures;
     }
-    m_context.onRecord = [this, page = std::move(m_context.onRecord)](const QJsonObject& record,
-                                                                      std::shared_ptr<const Verdict> verdict) {
+    m_context.onRecord = [this, page = std::move(m_context.onRecord)](const CollectRecord& record) {
         const LeagueHistory& history = m_league ? m_league->history() : *m_history;
-        notifyOf(record, history.latestStatus(record.value(QLatin1String("player")).toString(), LeagueHistory::carOf(record)));
+        notifyOf(record, history.latestStatus(record.player, record.carName()));
         if (page)
-            page(record, std::move(verdict));
+            page(record);
         else
             m_history->add(record);
     };
 }
 
-void Collector::notifyOf(const QJsonObject& record, const QString& previous)
+void Collector::notifyOf(const CollectRecord& record, const QString& previous)
 {
-    const QString player = record.value(QLatin1String("player")).toString();
-    if (const std::optional<QJsonObject> message = NotifyMessage::ofRecord(record, previous, shownName(player), m_options.publicUrl))
+    if (const std::optional<QJsonObject> message =
+            NotifyMessage::ofRecord(record, previous, shownName(record.player), m_options.publicUrl))
         m_notifier->send(*message);
 }
 
@@ -313,7 +311,6 @@ QString Collector::shownName(const QString& player) const
 void Collector::recoverLeftovers()
 {
     const QDir dir(m_context.dir);
-    const QString tool = m_checks->setup()->proof.value(QStringLiteral("tool")).toString();
     LeftoverFiles::Found found;
     found.recovered = [&](const QString& from, const QString& to, const std::optional<ArrivalJournal::Entry>& entry) {
         const qint64 received = QFileInfo(to).size();
@@ -324,16 +321,18 @@ void Collector::recoverLeftovers()
         if (entry) {
             fields.insert(QStringLiteral("player"), entry->player);
             fields.insert(QStringLiteral("sender"), entry->sender);
-            appendRecord({{QStringLiteral("status"), QStringLiteral("partial")},
-                          {QStringLiteral("reason"), QStringLiteral("the collector ended while it was arriving")},
-                          {QStringLiteral("player"), entry->player},
-                          {QStringLiteral("sender"), entry->sender},
-                          {QStringLiteral("name"), entry->name},
-                          {QStringLiteral("size"), entry->size},
-                          {QStringLiteral("received"), received},
-                          {QStringLiteral("kept"), dir.relativeFilePath(to)},
-                          {QStringLiteral("time"), EventLog::timeNow()},
-                          {QStringLiteral("tool"), tool}});
+            CollectRecord partial;
+            partial.status = CollectRecord::Status::Partial;
+            partial.reason = QStringLiteral("the collector ended while it was arriving");
+            partial.player = entry->player;
+            partial.sender = entry->sender;
+            partial.name = entry->name;
+            partial.size = entry->size;
+            partial.received = received;
+            partial.kept = dir.relativeFilePath(to);
+            partial.time = EventLog::timeNow();
+            CollectRecordJson::addProof(partial, m_checks->setup()->proof);
+            appendRecord(partial);
         }
         m_events->write(QString(),
                         QStringLiteral("recovered %1 as %2: a file that was arriving when the collector ended%3")
@@ -359,8 +358,8 @@ void Collector::recoverLeftovers()
                          {QStringLiteral("stored"), path},
                          {QStringLiteral("kept"), entry.kept},
                          {QStringLiteral("player"), entry.player},
-                         {QStringLiteral("status"), checked.status},
-                         {QStringLiteral("car"), checked.record.value(QStringLiteral("car"))},
+                         {QStringLiteral("status"), CollectRecord::statusName(checked.record.status)},
+                         {QStringLiteral("car"), CollectRecordJson::car(checked.record)},
                          {QStringLiteral("check_ms"), double(checked.took.count()) / 1e6}});
     };
     found.failed = [this](const QString& path, const QString& reason) {
@@ -372,7 +371,7 @@ void Collector::recoverLeftovers()
     LeftoverFiles::recover(m_context.dir, found);
 }
 
-void Collector::appendRecord(const QJsonObject& record)
+void Collector::appendRecord(const CollectRecord& record)
 {
     QString error;
     if (!m_verdicts->append(record, &error))

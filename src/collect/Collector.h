@@ -81,12 +81,12 @@ private:
     void stop(int signalNumber);
     void reload();
     void recoverLeftovers();
-    void appendRecord(const QJsonObject& record);
+    void appendRecord(const CollectRecord& record);
     void probeLoop();
     bool startLeaguePage(QStringList* failures, QStringList* warnings);
     bool startRaceWeekends(QStringList* failures, QStringList* warnings);
     void startNotifying(QStringList* warnings);
-    void notifyOf(const QJsonObject& record, const QString& previous);
+    void notifyOf(const CollectRecord& record, const QString& previous);
     QString shownName(const QString& player) const;
 
     CollectOptions m_options;

@@ -42,7 +42,7 @@ QByteArray page(const EventStanding& standing, const QDateTime& now, bool signed
             + "</th><td>" + status + "</td>";
         for (const QString& car : event.cars) {
             const EventStanding::Counted* counted = standing.counted(player, car);
-            const QByteArray carStatus = counted ? escaped(counted->status) : QByteArray("missing");
+            const QByteArray carStatus = counted ? escaped(CollectRecord::statusName(counted->status)) : QByteArray("missing");
             body += "<td data-player=\"" + name + "\" data-car=\"" + escaped(car) + "\" data-status=\"" + carStatus + "\">"
                 + carStatus + "</td>";
         }

@@ -2,14 +2,14 @@
 
 #include <QJsonArray>
 
-void EventStanding::add(const QJsonObject& record, const QByteArray& lineHash)
+void EventStanding::add(const CollectRecord& record, const QByteArray& lineHash)
 {
-    const QString status = record.value(QLatin1String("status")).toString();
-    const QString car = record.value(QLatin1String("car")).toString();
-    const QByteArray player = record.value(QLatin1String("player")).toString().toUtf8();
-    const QString receivedText = record.value(QLatin1String("received_at")).toString();
-    if (status.isEmpty() || status == u"refused" || status == u"unchecked" || car.isEmpty() || receivedText.isEmpty())
+    using Status = CollectRecord::Status;
+    if (!record.isKeptFile() || record.status == Status::Unchecked || record.car.isEmpty() || record.receivedAt.isEmpty())
         return;
+    const QString& car = record.car;
+    const QByteArray player = record.player.toUtf8();
+    const QString& receivedText = record.receivedAt;
     const QDateTime received = QDateTime::fromString(receivedText, Qt::ISODateWithMs);
     if (!received.isValid() || received < m_event.opens || received >= m_event.closes)
         return;
@@ -18,7 +18,7 @@ void EventStanding::add(const QJsonObject& record, const QByteArray& lineHash)
     Counted& counted = m_cars[{player, car}];
     if (counted.received.isValid() && received < counted.received)
         return;
-    counted = {status, received, receivedText, lineHash};
+    counted = {record.status, received, receivedText, lineHash};
 }
 
 const EventStanding::Counted* EventStanding::counted(const QByteArray& player, const QString& car) const
@@ -32,9 +32,11 @@ QString EventStanding::entrantStatus(const QByteArray& player) const
     bool passed = true;
     for (const QString& car : m_event.cars) {
         const Counted* verdict = counted(player, car);
-        if (verdict && verdict->status == u"tweaked")
+        using Status = CollectRecord::Status;
+        if (verdict && verdict->status == Status::Tweaked)
             return QStringLiteral("failed");
-        if (!verdict || !(verdict->status == u"genuine" || verdict->status == u"formatting" || verdict->status == u"allowed"))
+        if (!verdict || !(verdict->status == Status::Genuine || verdict->status == Status::Formatting
+                          || verdict->status == Status::Allowed))
             passed = false;
     }
     return passed ? QStringLiteral("passed") : QStringLiteral("incomplete");
@@ -49,7 +51,7 @@ QJsonObject EventStanding::result() const
             const Counted* verdict = counted(player, car);
             cars.append(QJsonObject{
                 {QStringLiteral("car"), car},
-                {QStringLiteral("status"), verdict ? verdict->status : QStringLiteral("missing")},
+                {QStringLiteral("status"), verdict ? CollectRecord::statusName(verdict->status) : QStringLiteral("missing")},
                 {QStringLiteral("received"), verdict ? QJsonValue(verdict->receivedText) : QJsonValue()},
                 {QStringLiteral("record_sha256"),
                  verdict ? QJsonValue(QString::fromLatin1(verdict->recordSha256)) : QJsonValue()}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CollectRecord.h"
 #include "RaceEvents.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ class EventStanding
 {
 public:
     struct Counted {
-        QString status;
+        CollectRecord::Status status;
         QDateTime received;
         QString receivedText;
         QByteArray recordSha256;
@@ -29,7 +30,7 @@ public:
 
     const RaceEvent& event() const { return m_event; }
     // A record as verdicts.jsonl holds it, and the hash of its line.
-    void add(const QJsonObject& record, const QByteArray& lineHash);
+    void add(const CollectRecord& record, const QByteArray& lineHash);
 
     // "passed", "failed" or "incomplete".
     QString entrantStatus(const QByteArray& player) const;

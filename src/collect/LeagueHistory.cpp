@@ -1,9 +1,7 @@
 #include "LeagueHistory.h"
 
-#include "CarCatalogue.h"
-#include "FileSystem.h"
+#include "CollectRecordJson.h"
 #include "PublicRecord.h"
-
 #include "VerdictLogFiles.h"
 
 #include <QFileInfo>
@@ -13,31 +11,18 @@
 
 namespace {
 
-QString text(const QJsonObject& record, const char* key)
-{
-    return record.value(QLatin1String(key)).toString();
-}
+using Status = CollectRecord::Status;
 
-bool deviates(const QString& status)
+bool deviates(Status status)
 {
-    return status == QLatin1String("tweaked") || status == QLatin1String("damaged")
-        || status == QLatin1String("allowed");
+    return status == Status::Tweaked || status == Status::Damaged || status == Status::Allowed;
 }
 
 } // namespace
 
-bool LeagueHistory::backToGenuine(const QString& status)
+bool LeagueHistory::backToGenuine(Status status)
 {
-    return status == QLatin1String("genuine") || status == QLatin1String("formatting");
-}
-
-// A refusal names the file the player announced, not its car.
-QString LeagueHistory::carOf(const QJsonObject& record)
-{
-    if (record.contains(QLatin1String("car")))
-        return text(record, "car");
-    const ::Car* car = CarCatalogue::carOfDescriptorName(text(record, "name"));
-    return car ? car->listEntry : QString();
+    return status == Status::Genuine || status == Status::Formatting;
 }
 
 LeagueHistory::LeagueHistory(QString publicDir)
@@ -45,30 +30,31 @@ LeagueHistory::LeagueHistory(QString publicDir)
 {
 }
 
-void LeagueHistory::add(const QJsonObject& record)
+void LeagueHistory::add(const CollectRecord& record)
 {
-    const QString player = text(record, "player");
-    if (player.isEmpty())
+    if (record.player.isEmpty())
         return;
-    Car& car = m_players[player][carOf(record)];
-    const QString status = text(record, "status");
-    const QString time = text(record, "time");
-    // A refusal or a partial file is a transfer, never the car's latest verdict.
-    const bool refused = status == QLatin1String("refused") || status == QLatin1String("partial");
-    car.transfers.push_back({time, status, text(record, "version"), text(record, "reference"), text(record, "rules"),
-                             refused ? text(record, "code") : QString()});
+    Car& car = m_players[record.player][record.carName()];
+    const Status status = record.status;
+    const QString& time = record.time;
+    car.transfers.push_back({time, CollectRecord::statusName(status), record.version, record.reference.value_or(QString()),
+                             record.rules.value_or(QString()),
+                             record.code});
     if (car.transfers.size() > MostKept)
         car.transfers.pop_front();
     ++car.transferCount;
-    if (refused)
+    // A refusal or a partial file is a transfer, never the car's latest verdict.
+    if (!record.isKeptFile())
         return;
     car.latest = record;
-    car.latestLine = QJsonDocument(m_publicDir.isEmpty() ? record : PublicRecord::of(record, m_publicDir))
+    // The page draws the evidence from it once, and lets it go.
+    car.latest->verdict.reset();
+    car.latestLine = QJsonDocument(CollectRecordJson::write(m_publicDir.isEmpty() ? record : PublicRecord::of(record, m_publicDir)))
                          .toJson(QJsonDocument::Compact);
     car.evidence.clear();
     const bool deviating = !car.deviations.empty() && car.deviations.back().back.isEmpty();
     if (deviates(status) && !deviating) {
-        car.deviations.push_back({time, status, QString()});
+        car.deviations.push_back({time, CollectRecord::statusName(status), QString()});
         // The first is kept, and the latest.
         if (car.deviations.size() > MostKept)
             car.deviations.erase(car.deviations.begin() + 1);
@@ -84,7 +70,7 @@ void LeagueHistory::setEvidence(const QString& player, const QString& car, const
     if (cars == m_players.end())
         return;
     const auto found = cars->second.find(car);
-    if (found != cars->second.end() && text(found->second.latest, "time") == time)
+    if (found != cars->second.end() && found->second.latest && found->second.latest->time == time)
         found->second.evidence = evidence;
 }
 
@@ -100,12 +86,12 @@ LeagueHistory::Loaded LeagueHistory::load(const QString& dir)
         }
         qint64 records = 0;
         for (const QByteArray& line : VerdictLogFiles::lines(*bytes)) {
-            const QJsonDocument document = QJsonDocument::fromJson(line);
-            if (!document.isObject()) {
+            const std::optional<CollectRecord> record = CollectRecordJson::readLine(line);
+            if (!record) {
                 ++loaded.unreadable;
                 continue;
             }
-            add(document.object());
+            add(*record);
             ++records;
         }
         loaded.files.push_back({QFileInfo(path).fileName(), records});
@@ -124,7 +110,8 @@ QString LeagueHistory::latestStatus(const QString& player, const QString& car) c
 {
     const Cars* cars = this->player(player);
     const auto found = cars ? cars->find(car) : Cars::const_iterator();
-    return cars && found != cars->end() ? text(found->second.latest, "status") : QString();
+    return cars && found != cars->end() && found->second.latest ? CollectRecord::statusName(found->second.latest->status)
+                                                                : QString();
 }
 
 QByteArray LeagueHistory::latestRecords() const

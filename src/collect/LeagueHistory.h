@@ -1,12 +1,14 @@
 #pragma once
 
+#include "CollectRecord.h"
+
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 // What the league page knows of every player's cars: for each car, its
@@ -34,12 +36,18 @@ public:
         QString back;
     };
     struct Car {
-        QJsonObject latest; // the latest verdict; empty while only refusals came
+        std::optional<CollectRecord> latest; // the latest verdict, without its whole Verdict; none while only refusals came
         QByteArray latestLine; // the same as compact JSON
         QByteArray evidence;
         std::deque<Entry> transfers; // the latest MostKept
         qint64 transferCount = 0;
         std::vector<Deviation> deviations; // the first and the latest MostKept - 1
+
+        // Its latest verdict's status, or "refused" while only refusals came.
+        QString status() const
+        {
+            return latest ? CollectRecord::statusName(latest->status) : QStringLiteral("refused");
+        }
     };
     using Cars = std::map<QString, Car>; // by the car's list name; "" for a file of no car
 
@@ -52,7 +60,7 @@ public:
 
     // A record as verdicts.jsonl holds it; one without a proven player is
     // not shown. Its evidence comes later, once drawn.
-    void add(const QJsonObject& record);
+    void add(const CollectRecord& record);
     // The evidence drawn for the latest verdict of a car, unless a newer one
     // came meanwhile.
     void setEvidence(const QString& player, const QString& car, const QString& time, const QByteArray& evidence);
@@ -75,11 +83,8 @@ public:
     // The status of the car's latest verdict; empty while it has none.
     QString latestStatus(const QString& player, const QString& car) const;
 
-    // The car a record is of, by its list name: a verdict's own, or that of
-    // the file a refused player announced; empty for a file of no car.
-    static QString carOf(const QJsonObject& record);
     // A status that ends a deviation: the car is genuine again.
-    static bool backToGenuine(const QString& status);
+    static bool backToGenuine(CollectRecord::Status status);
     // The latest verdict of every player's every car, as a JSON array.
     QByteArray latestRecords() const;
 

@@ -1,6 +1,7 @@
 #include "LeaguePage.h"
 
 #include "CheckPool.h"
+#include "CollectRecordJson.h"
 #include "LeagueHttp.h"
 
 #include <QJsonDocument>
@@ -26,16 +27,15 @@ LeagueHistory::Loaded LeaguePage::load(const QString& dir)
     const LeagueHistory::Loaded loaded = m_history.load(dir);
     for (const auto& [player, cars] : m_history.players()) {
         for (const auto& [car, history] : cars) {
-            const QString status = history.latest.value(QLatin1String("status")).toString();
-            const QString path = history.latest.value(QLatin1String("path")).toString();
-            const QString time = history.latest.value(QLatin1String("time")).toString();
-            if (car.isEmpty() || history.latest.isEmpty() || status == QLatin1String("genuine")
-                || status == QLatin1String("error"))
+            const std::optional<CollectRecord>& latest = history.latest;
+            if (car.isEmpty() || !latest || latest->status == CollectRecord::Status::Genuine
+                || latest->status == CollectRecord::Status::Error)
                 continue;
-            if (path.isEmpty())
-                m_history.setEvidence(player, car, time, "<p class=\"none\">The record names no kept file to show.</p>\n");
+            if (latest->path.isEmpty())
+                m_history.setEvidence(player, car, latest->time,
+                                      "<p class=\"none\">The record names no kept file to show.</p>\n");
             else
-                m_undrawn[{player, car}] = {time, nullptr, path};
+                m_undrawn[{player, car}] = {latest->time, nullptr, latest->path};
         }
     }
     return loaded;
@@ -60,25 +60,22 @@ quint16 LeaguePage::port() const
     return m_door ? m_door->serverPort() : 0;
 }
 
-void LeaguePage::record(const QJsonObject& record, std::shared_ptr<const Verdict> verdict)
+void LeaguePage::record(const CollectRecord& record)
 {
     m_history.add(record);
     m_site.historyChanged();
-    if (record.value(QLatin1String("status")) == QLatin1String("refused"))
+    if (!record.isKeptFile())
         return;
-    const QString player = record.value(QLatin1String("player")).toString();
-    const QString car = record.value(QLatin1String("car")).toString();
-    const QString time = record.value(QLatin1String("time")).toString();
     // A newer verdict of the car lets the older one go, undrawn.
-    if (verdict)
-        m_undrawn[{player, car}] = {time, std::move(verdict), QString()};
+    if (record.verdict)
+        m_undrawn[{record.player, record.car}] = {record.time, record.verdict, QString()};
     else
-        m_undrawn.erase({player, car});
-    const QJsonObject brief{{QStringLiteral("player"), record.value(QLatin1String("player"))},
-                            {QStringLiteral("car"), record.value(QLatin1String("car"))},
-                            {QStringLiteral("status"), record.value(QLatin1String("status"))},
-                            {QStringLiteral("time"), ShownTime::utc(time)},
-                            {QStringLiteral("shown_time"), m_shown.text(time)}};
+        m_undrawn.erase({record.player, record.car});
+    const QJsonObject brief{{QStringLiteral("player"), record.player},
+                            {QStringLiteral("car"), CollectRecordJson::car(record)},
+                            {QStringLiteral("status"), CollectRecord::statusName(record.status)},
+                            {QStringLiteral("time"), ShownTime::utc(record.time)},
+                            {QStringLiteral("shown_time"), m_shown.text(record.time)}};
     m_events.send("verdict", QJsonDocument(brief).toJson(QJsonDocument::Compact));
 }
 

@@ -48,9 +48,9 @@ public:
     quint16 port() const;
     const LeagueHistory& history() const { return m_history; }
 
-    // A record appended to the verdicts; its evidence is drawn from verdict
-    // when a player's page first asks for it.
-    void record(const QJsonObject& record, std::shared_ptr<const Verdict> verdict);
+    // A record appended to the verdicts; its evidence is drawn from its
+    // verdict when a player's page first asks for it.
+    void record(const CollectRecord& record);
     // An event of the collector's, for the figures.
     void count(const QJsonObject& event) { m_metrics.count(event); }
     void setMoreRoutes(LeagueSite::MoreRoutes routes) { m_site.setMoreRoutes(std::move(routes)); }

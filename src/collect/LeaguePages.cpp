@@ -24,11 +24,6 @@ QByteArray shownTime(const ShownTime& times, const QString& time)
     return escaped(times.text(time));
 }
 
-QString textOf(const QJsonObject& record, const char* key)
-{
-    return record.value(QLatin1String(key)).toString();
-}
-
 // live: the grid's script keeps it current; refresh: it is loaded again in
 // a second, for evidence still being drawn.
 QByteArray page(const QString& title, const QByteArray& body, bool live, bool refresh = false)
@@ -46,13 +41,6 @@ QByteArray badge(const QString& status)
     return "<span class=\"s " + escaped(status) + "\">" + escaped(status) + "</span>";
 }
 
-// A car's status on its player's page: its latest verdict's, or "refused"
-// while only refusals came.
-QString statusOf(const LeagueHistory::Car& car)
-{
-    return car.latest.isEmpty() ? QStringLiteral("refused") : textOf(car.latest, "status");
-}
-
 bool lastRefused(const LeagueHistory::Car& car)
 {
     return !car.transfers.empty() && car.transfers.back().status == QLatin1String("refused");
@@ -61,7 +49,7 @@ bool lastRefused(const LeagueHistory::Car& car)
 // The cars a driver has to do something about come first.
 int urgency(const LeagueHistory::Car& car)
 {
-    const QString status = statusOf(car);
+    const QString status = car.status();
     if (status == QLatin1String("tweaked"))
         return 0;
     if (status == QLatin1String("damaged"))
@@ -72,7 +60,7 @@ int urgency(const LeagueHistory::Car& car)
 // What the driver can do about the car, when there is something.
 QByteArray adviceOf(const LeagueHistory::Car& car)
 {
-    if (const char* advice = wire::verdictAdvice(statusOf(car).toStdString())) {
+    if (const char* advice = wire::verdictAdvice(car.status().toStdString())) {
         const QString text = QString::fromUtf8(advice);
         return "<p class=\"advice\">" + escaped(text.left(1).toUpper() + text.mid(1)) + ".</p>\n";
     }
@@ -91,15 +79,15 @@ const std::vector<QString>& statuses()
     return all;
 }
 
-QByteArray cell(const QString& player, const QString& car, const QJsonObject* latest, const ShownTime& times)
+QByteArray cell(const QString& player, const QString& car, const CollectRecord* latest, const ShownTime& times)
 {
-    const QString status = latest ? textOf(*latest, "status") : QStringLiteral("none");
+    const QString status = latest ? CollectRecord::statusName(latest->status) : QStringLiteral("none");
     QByteArray out = "<td data-player=\"" + escaped(player) + "\" data-car=\"" + escaped(car) + "\" data-status=\""
         + escaped(status) + "\">";
     if (!latest)
         return out + "–</td>";
     return out + "<a href=\"/player/" + LeaguePages::playerLink(player) + "#history-" + escaped(car) + "\">"
-        + badge(status) + "<time>" + shownTime(times, textOf(*latest, "time")) + "</time></a></td>";
+        + badge(status) + "<time>" + shownTime(times, latest->time) + "</time></a></td>";
 }
 
 } // namespace
@@ -128,13 +116,13 @@ QByteArray grid(const LeagueHistory& history, const std::vector<QByteArray>& pla
                                    : escaped(displayed(name)))
             + "</th>";
         for (const Car& car : CarCatalogue::cars()) {
-            const QJsonObject* latest = nullptr;
+            const CollectRecord* latest = nullptr;
             if (cars) {
                 const auto found = cars->find(car.listEntry);
-                if (found != cars->end() && !found->second.latest.isEmpty())
-                    latest = &found->second.latest;
+                if (found != cars->end() && found->second.latest)
+                    latest = &*found->second.latest;
             }
-            ++counts[latest ? textOf(*latest, "status") : QStringLiteral("none")];
+            ++counts[latest ? CollectRecord::statusName(latest->status) : QStringLiteral("none")];
             rows += cell(name, car.listEntry, latest, times);
         }
         rows += "</tr>\n";
@@ -173,7 +161,7 @@ QByteArray player(const QString& name, const LeagueHistory::Cars& cars, const Sh
     bool drawing = false;
     for (const auto& [carName, car] : shown) {
         const QString title = carName.isEmpty() ? QStringLiteral("Files of no car") : carName;
-        const QString status = statusOf(*car);
+        const QString status = car->status();
         body += "<section class=\"car\" id=\"history-" + escaped(carName) + "\">\n<h2>" + escaped(title) + ' '
             + badge(status) + "</h2>\n<p class=\"meta\">" + QByteArray::number(car->transferCount)
             + (car->transferCount == 1 ? " transfer" : " transfers");

@@ -1,14 +1,13 @@
 #include "LeftoverFiles.h"
 
 #include "ArrivalStore.h"
+#include "CollectRecordJson.h"
 #include "FileSystem.h"
 #include "VerdictLogFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -42,9 +41,8 @@ QSet<QString> recordedIn(const QString& dir)
     // A verdict names the file by its path, other records by their name under DIR.
     const QDir under(dir);
     for (const QByteArray& line : VerdictLogFiles::lines(*log)) {
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        const QString path = record.value(QLatin1String("path")).toString();
-        kept.insert(path.isEmpty() ? record.value(QLatin1String("kept")).toString() : under.relativeFilePath(path));
+        if (const std::optional<CollectRecord> record = CollectRecordJson::readLine(line))
+            kept.insert(record->path.isEmpty() ? record->kept : under.relativeFilePath(record->path));
     }
     return kept;
 }

@@ -59,24 +59,25 @@ QString withAdvice(const QString& status)
 
 namespace NotifyMessage {
 
-std::optional<QJsonObject> ofRecord(const QJsonObject& record, const QString& previous, const QString& shownName,
+std::optional<QJsonObject> ofRecord(const CollectRecord& record, const QString& previous, const QString& shownName,
                                     const QString& publicUrl)
 {
-    const QString player = text(record, "player");
-    const QString status = text(record, "status");
-    const QString car = LeagueHistory::carOf(record);
+    using Status = CollectRecord::Status;
+    const QString& player = record.player;
+    const QString status = CollectRecord::statusName(record.status);
+    const QString car = record.carName();
     if (player.isEmpty())
         return std::nullopt;
     QString kind;
     QString content;
-    if (status == QLatin1String("tweaked") || status == QLatin1String("damaged")) {
+    if (record.status == Status::Tweaked || record.status == Status::Damaged) {
         kind = status;
         content = QStringLiteral("%1's %2 is %3").arg(shownName, car, withAdvice(status));
-    } else if (status == QLatin1String("refused")) {
+    } else if (record.status == Status::Refused) {
         kind = status;
-        content = car.isEmpty() ? QStringLiteral("%1's file was refused (%2).").arg(shownName, text(record, "code"))
-                                : QStringLiteral("%1's file for the %2 was refused (%3).").arg(shownName, car, text(record, "code"));
-    } else if (previous == QLatin1String("tweaked") && LeagueHistory::backToGenuine(status)) {
+        content = car.isEmpty() ? QStringLiteral("%1's file was refused (%2).").arg(shownName, record.code)
+                                : QStringLiteral("%1's file for the %2 was refused (%3).").arg(shownName, car, record.code);
+    } else if (previous == CollectRecord::statusName(Status::Tweaked) && LeagueHistory::backToGenuine(record.status)) {
         kind = QStringLiteral("genuine-again");
         content = QStringLiteral("%1's %2 is genuine again.").arg(shownName, car);
     } else {
@@ -85,10 +86,10 @@ std::optional<QJsonObject> ofRecord(const QJsonObject& record, const QString& pr
     const QString page = publicUrl.isEmpty()
         ? QString()
         : publicUrl + QStringLiteral("/player/") + QString::fromLatin1(LeaguePages::playerLink(player));
-    QJsonObject body = message(kind, player, car.isEmpty() ? QJsonValue() : QJsonValue(car), status, ShownTime::utc(text(record, "time")),
+    QJsonObject body = message(kind, player, car.isEmpty() ? QJsonValue() : QJsonValue(car), status, ShownTime::utc(record.time),
                                page, content);
-    if (kind == QLatin1String("refused"))
-        body.insert(QStringLiteral("code"), record.value(QLatin1String("code")));
+    if (record.status == Status::Refused)
+        body.insert(QStringLiteral("code"), record.code);
     return body;
 }
 

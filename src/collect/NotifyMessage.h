@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CollectRecord.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -20,7 +22,7 @@ namespace NotifyMessage {
 // verdict before this one, empty when none is known).
 // shownName: the player as the pages name him; publicUrl: the league
 // page's, without a closing "/", or empty.
-std::optional<QJsonObject> ofRecord(const QJsonObject& record, const QString& previous, const QString& shownName,
+std::optional<QJsonObject> ofRecord(const CollectRecord& record, const QString& previous, const QString& shownName,
                                     const QString& publicUrl);
 // A race event's close, from its result (result.json's fields).
 QJsonObject ofEventClose(const QJsonObject& result, const QString& publicUrl);

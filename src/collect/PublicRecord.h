@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "CollectRecord.h"
+
 #include <QString>
 
 // A verdict record as a league with a roster publishes it: without the
@@ -10,6 +11,6 @@
 namespace PublicRecord {
 
 // dir: where the collector keeps files, as its records name it.
-QJsonObject of(const QJsonObject& record, const QString& dir);
+CollectRecord of(const CollectRecord& record, const QString& dir);
 
 } // namespace PublicRecord

@@ -1,5 +1,6 @@
 #include "RaceWeekends.h"
 
+#include "CollectRecordJson.h"
 #include "Ed25519.h"
 #include "EventPages.h"
 #include "EventLog.h"
@@ -155,14 +156,13 @@ void RaceWeekends::readLogs(QStringList* warnings)
             continue;
         }
         for (const QByteArray& line : VerdictLogFiles::lines(*bytes)) {
-            const QJsonObject record = QJsonDocument::fromJson(line).object();
-            if (!record.isEmpty())
-                this->record(record, VerdictChain::lineHash(line));
+            if (const std::optional<CollectRecord> record = CollectRecordJson::readLine(line))
+                this->record(*record, VerdictChain::lineHash(line));
         }
     }
 }
 
-void RaceWeekends::record(const QJsonObject& record, const QByteArray& lineHash)
+void RaceWeekends::record(const CollectRecord& record, const QByteArray& lineHash)
 {
     // A file whose last byte came after the deadline never counts, so a
     // closed event's standing stays the one its result was written from.

@@ -45,7 +45,7 @@ public:
     // The records already in the logs, before the collector listens.
     void readLogs(QStringList* warnings);
     // A record as written, and the hash of its line.
-    void record(const QJsonObject& record, const QByteArray& lineHash);
+    void record(const CollectRecord& record, const QByteArray& lineHash);
     // Closes whatever is due; runs every second.
     void closeDue();
 

@@ -44,8 +44,7 @@ QString standing(const LeagueHistory::Cars* cars)
         // A file of no car is no car's standing.
         if (carName.isEmpty())
             continue;
-        const QString status = car.latest.isEmpty() ? QStringLiteral("refused")
-                                                    : car.latest.value(QLatin1String("status")).toString();
+        const QString status = car.status();
         any = true;
         for (std::size_t rank = 0; rank < worst; ++rank) {
             if (status == QLatin1String(Deviations[rank]))

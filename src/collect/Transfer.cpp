@@ -6,6 +6,7 @@
 #include "CheckPool.h"
 #include "CheckSetup.h"
 #include "CollectContext.h"
+#include "CollectRecordJson.h"
 #include "EventLog.h"
 #include "FileInfoHeader.h"
 #include "FileSystem.h"
@@ -344,13 +345,14 @@ void Transfer::recorded(const CheckedArrival& result, const QString& syncError)
            {QStringLiteral("kept"), underDir(result.target)},
            {QStringLiteral("size"), m_announced}});
     if (m_context.onRecord)
-        m_context.onRecord(result.record, result.verdict);
+        m_context.onRecord(result.record);
+    const CollectRecord& record = result.record;
     event(result.summary, {{QStringLiteral("event"), QStringLiteral("verdict")},
                            {QStringLiteral("stored"), result.target},
-                           {QStringLiteral("status"), result.status},
-                           {QStringLiteral("car"), result.record.value(QStringLiteral("car"))},
-                           {QStringLiteral("tweaks"), result.record.value(QStringLiteral("tweaks_total"))},
-                           {QStringLiteral("missing"), result.record.value(QStringLiteral("missing_total"))},
+                           {QStringLiteral("status"), CollectRecord::statusName(record.status)},
+                           {QStringLiteral("car"), CollectRecordJson::car(record)},
+                           {QStringLiteral("tweaks"), record.tweaksTotal},
+                           {QStringLiteral("missing"), record.missingTotal},
                            {QStringLiteral("check_ms"), double(result.took.count()) / 1e6}});
     m_phase = Phase::Stored;
     m_clock.stored();
@@ -360,7 +362,8 @@ void Transfer::recorded(const CheckedArrival& result, const QString& syncError)
         const QString page = m_context.publicUrl.isEmpty()
             ? QString()
             : m_context.publicUrl + QStringLiteral("/player/") + QString::fromLatin1(m_player);
-        finish(PlayerPreamble::storedLine(result.status.toUtf8()) + PlayerNotes::lines(result.firstDifferences, page));
+        finish(PlayerPreamble::storedLine(CollectRecord::statusName(record.status).toUtf8())
+               + PlayerNotes::lines(result.firstDifferences, page));
     } else if (m_cut || m_stopping || m_peerGone) {
         finish();
     }
@@ -472,13 +475,18 @@ void Transfer::end()
         refuse(RefusalCode::Stopping, QStringLiteral("the collector stopped before the file was whole"));
 }
 
+// Handed over, it had arrived whole.
+qint64 Transfer::receivedBytes() const
+{
+    return m_file ? m_file->received() : m_announced;
+}
+
 QJsonObject Transfer::fileFields() const
 {
     if (m_fileName.isEmpty())
         return {};
-    // Handed over, it had arrived whole.
     return {{QStringLiteral("name"), m_fileName},
-            {QStringLiteral("received"), m_file ? m_file->received() : m_announced},
+            {QStringLiteral("received"), receivedBytes()},
             {QStringLiteral("size"), m_announced}};
 }
 
@@ -524,30 +532,28 @@ void Transfer::recordRefusal(RefusalCode code, const QString& words, const QStri
 {
     QString unused;
     const FileInfoHeader announced = parseFileInfoHeader(m_reader.header(), &unused).value_or(FileInfoHeader{});
-    QJsonObject record{
-        {QStringLiteral("status"), QStringLiteral("refused")},
-        {QStringLiteral("code"), QString::fromLatin1(refusalCodeName(code))},
-        {QStringLiteral("reason"), words},
-        {QStringLiteral("player"), m_proven ? QJsonValue(QString::fromUtf8(m_player)) : QJsonValue()},
-        {QStringLiteral("sender"), m_address},
-        {QStringLiteral("name"), displayText(announced.name)},
-        {QStringLiteral("size"), announced.size},
-        {QStringLiteral("received"), fileFields().value(QStringLiteral("received")).toInteger()},
-        {QStringLiteral("time"), EventLog::timeNow()},
-        {QStringLiteral("tool"), m_context.checks->setup()->proof.value(QStringLiteral("tool"))},
-    };
-    if (!m_proven && !m_player.isEmpty())
-        record.insert(QStringLiteral("claimed_player"), QString::fromUtf8(m_player));
-    if (!kept.isEmpty())
-        record.insert(QStringLiteral("kept"), kept);
-    if (heldBack > 0)
-        record.insert(QStringLiteral("held_back"), heldBack);
+    CollectRecord record;
+    record.status = CollectRecord::Status::Refused;
+    record.code = QString::fromLatin1(refusalCodeName(code));
+    record.reason = words;
+    if (m_proven)
+        record.player = QString::fromUtf8(m_player);
+    else
+        record.claimedPlayer = QString::fromUtf8(m_player);
+    record.sender = m_address;
+    record.name = displayText(announced.name);
+    record.size = announced.size;
+    record.received = m_fileName.isEmpty() ? 0 : receivedBytes();
+    record.time = EventLog::timeNow();
+    CollectRecordJson::addProof(record, m_context.checks->setup()->proof);
+    record.kept = kept;
+    record.heldBack = heldBack;
     QString error;
     if (!m_context.verdicts->append(record, &error))
         event(QStringLiteral("failed: the refusal could not be kept: %1").arg(error),
               {{QStringLiteral("event"), QStringLiteral("failed")}, {QStringLiteral("reason"), error}});
     if (m_context.onRecord)
-        m_context.onRecord(record, nullptr);
+        m_context.onRecord(record);
 }
 
 // A file not yet whole keeps what arrived as a partial file.

@@ -89,6 +89,7 @@ private:
     void endEarly(const QString& what);
     void finish(const QByteArray& lastLine = QByteArray());
     void event(const QString& text, QJsonObject fields);
+    qint64 receivedBytes() const;
     QJsonObject fileFields() const;
     QString partialPath() const;
     QString underDir(const QString& path) const;

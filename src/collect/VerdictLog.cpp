@@ -1,5 +1,6 @@
 #include "VerdictLog.h"
 
+#include "CollectRecordJson.h"
 #include "FileSystem.h"
 #include "VerdictChain.h"
 #include "VerdictJson.h"
@@ -61,9 +62,9 @@ bool VerdictLog::endLastLine(QString* error)
     return last == '\n' || FileSystem::appendEncoded(m_encoded, "\n", error);
 }
 
-bool VerdictLog::append(const QJsonObject& record, QString* error, QByteArray* lineHash)
+bool VerdictLog::append(const CollectRecord& record, QString* error, QByteArray* lineHash)
 {
-    QJsonObject chained = record;
+    QJsonObject chained = CollectRecordJson::write(record);
     chained.insert(QStringLiteral("prev"), QString::fromLatin1(m_head));
     const QByteArray line = jsonLine(chained);
     int opened = -1;
@@ -74,7 +75,7 @@ bool VerdictLog::append(const QJsonObject& record, QString* error, QByteArray* l
     if (lineHash)
         *lineHash = m_head;
     if (onAppended)
-        onAppended(chained, m_head);
+        onAppended(record, m_head);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "CollectRecord.h"
+
 #include <QByteArray>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,8 +33,9 @@ public:
 
     // Finds where the chain goes on from: the last line of the newest log.
     bool openChain(QString* error);
-    // With "prev" added; lineHash, when given, has the hash of the line written.
-    bool append(const QJsonObject& record, QString* error, QByteArray* lineHash = nullptr);
+    // Its line (CollectRecordJson) with "prev" added; lineHash, when given,
+    // has the hash of the line written.
+    bool append(const CollectRecord& record, QString* error, QByteArray* lineHash = nullptr);
     QString path() const { return m_path; }
     // done runs on receiver's thread once every record appended so far is
     // on the disk, with an error when the sync failed; not if receiver is gone.
@@ -42,8 +44,8 @@ public:
     // The hash of the last line written: where the chain stands.
     QByteArray head() const { return m_head; }
 
-    // Told of every record written, with "prev", and the hash of its line.
-    std::function<void(const QJsonObject& record, const QByteArray& lineHash)> onAppended;
+    // Told of every record written, and the hash of its line.
+    std::function<void(const CollectRecord& record, const QByteArray& lineHash)> onAppended;
 
 private:
     bool endLastLine(QString* error);

@@ -1,3 +1,4 @@
+#include "CollectRecordJson.h"
 #include "EventLog.h"
 #include "Notifier.h"
 #include "NotifyMessage.h"
@@ -18,6 +19,8 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(CollectRecord)
 
 namespace {
 
@@ -101,15 +104,15 @@ struct Events {
 
 const NotifySchedule Quick{500ms, {10ms, 20ms, 40ms}, 10ms, 50ms};
 
-QJsonObject record(const char* status, const char* player = "alice")
+CollectRecord record(const char* status, const char* player = "alice")
 {
-    return {{QStringLiteral("status"), QLatin1String(status)},
-            {QStringLiteral("player"), player ? QJsonValue(QLatin1String(player)) : QJsonValue()},
-            {QStringLiteral("car"), QStringLiteral("Brackwell")},
-            {QStringLiteral("code"), QStringLiteral("too-large")},
-            {QStringLiteral("sender"), QStringLiteral("192.0.2.7")},
-            {QStringLiteral("path"), QStringLiteral("/srv/league/alice/x.txt")},
-            {QStringLiteral("time"), QStringLiteral("2027-03-05T19:00:12.345+01:00")}};
+    return *CollectRecordJson::read({{QStringLiteral("status"), QLatin1String(status)},
+                                     {QStringLiteral("player"), player ? QJsonValue(QLatin1String(player)) : QJsonValue()},
+                                     {QStringLiteral("car"), QStringLiteral("Brackwell")},
+                                     {QStringLiteral("code"), QStringLiteral("too-large")},
+                                     {QStringLiteral("sender"), QStringLiteral("192.0.2.7")},
+                                     {QStringLiteral("path"), QStringLiteral("/srv/league/alice/x.txt")},
+                                     {QStringLiteral("time"), QStringLiteral("2027-03-05T19:00:12.345+01:00")}});
 }
 
 } // namespace
@@ -199,7 +202,7 @@ private slots:
     // Which records are told, as what; never the sender or a path.
     void messages_data()
     {
-        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<CollectRecord>("record");
         QTest::addColumn<QString>("previous");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("content");
@@ -221,7 +224,7 @@ private slots:
     }
     void messages()
     {
-        QFETCH(QJsonObject, record);
+        QFETCH(CollectRecord, record);
         QFETCH(QString, previous);
         QFETCH(QString, kind);
         QFETCH(QString, content);

@@ -1,5 +1,6 @@
 #include "BoundedEvidence.h"
 #include "CarCatalogue.h"
+#include "CollectRecordJson.h"
 #include "FieldsCollector.h"
 #include "PlayerNotes.h"
 #include "PeerAddress.h"
@@ -11,6 +12,7 @@
 #include "VerdictLog.h"
 #include "ShownTime.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -122,11 +124,12 @@ private slots:
             list.append(QJsonObject{{QStringLiteral("line"), i + 1}, {QStringLiteral("text"), QString(lineLength, u'x')}});
             differences.append(QJsonObject{{QStringLiteral("class"), QStringLiteral("added")}, {QStringLiteral("line"), i + 1}});
         }
-        QJsonObject record{{QStringLiteral("status"), QStringLiteral("tweaked")},
-                           {QStringLiteral("tweaks"), list},
-                           {QStringLiteral("missing"), QJsonArray()},
-                           {QStringLiteral("differences"), differences}};
-        BoundedEvidence::bound(record);
+        CollectRecord bounded;
+        bounded.status = CollectRecord::Status::Tweaked;
+        bounded.tweaks = list;
+        bounded.differences = differences;
+        BoundedEvidence::bound(bounded);
+        const QJsonObject record = CollectRecordJson::write(bounded);
         QCOMPARE(record.value(QStringLiteral("tweaks_total")).toInt(), tweaks);
         QCOMPARE(record.value(QStringLiteral("differences_total")).toInt(), tweaks);
         QCOMPARE(record.value(QStringLiteral("missing_total")).toInt(), 0);
@@ -136,6 +139,40 @@ private slots:
         if (!record.value(QStringLiteral("tweaks")).toArray().isEmpty())
             QCOMPARE(record.value(QStringLiteral("tweaks")).toArray().first().toObject().value(QStringLiteral("line")).toInt(), 1);
         QVERIFY(QJsonDocument(record).toJson(QJsonDocument::Compact).size() <= BoundedEvidence::BudgetBytes + 1024);
+    }
+
+    // Every kind of record, as verdicts.jsonl holds it: read back into its
+    // typed value, it writes the same object again (but "prev", the log's
+    // own), and that reads back equal.
+    void recordRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QFile file(QStringLiteral(KESTRIX_SOURCE_DIR "/tests/data/collect-records.jsonl"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject record = QJsonDocument::fromJson(line).object();
+            if (!line.isEmpty())
+                QTest::addRow("%s %s", qPrintable(record.value(QLatin1String("status")).toString()),
+                              qPrintable(record.value(QLatin1String("code")).toString())) << line;
+        }
+    }
+    void recordRoundTrip()
+    {
+        QFETCH(QByteArray, line);
+        QJsonObject asWritten = QJsonDocument::fromJson(line).object();
+        QVERIFY(asWritten.contains(QStringLiteral("status")));
+        asWritten.remove(QStringLiteral("prev"));
+        const std::optional<CollectRecord> record = CollectRecordJson::readLine(line);
+        QVERIFY(record);
+        QCOMPARE(CollectRecordJson::write(*record), asWritten);
+        QVERIFY(CollectRecordJson::read(CollectRecordJson::write(*record)) == record);
+    }
+
+    // What is no record of the collector's is none.
+    void recordUnreadable()
+    {
+        for (const QByteArray& line : {QByteArray("{\"status\":\"blue\"}"), QByteArray("[1]"), QByteArray("{\"status\":")})
+            QVERIFY2(!CollectRecordJson::readLine(line), line.constData());
     }
 
     void rosterRules_data()
@@ -289,13 +326,16 @@ private slots:
         {
             VerdictLog log(path);
             QVERIFY(log.openChain(&error));
-            QVERIFY2(log.append({{QStringLiteral("status"), QStringLiteral("genuine")}}, &error), qPrintable(error));
+            CollectRecord record;
+            record.status = CollectRecord::Status::Genuine;
+            QVERIFY2(log.append(record, &error), qPrintable(error));
             QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
             QObject receiver;
             log.whenDurable(&receiver, [&](const QString& failed) { synced = failed; });
             QTRY_VERIFY(synced);
             QCOMPARE(*synced, QString());
-            QVERIFY(log.append({{QStringLiteral("status"), QStringLiteral("tweaked")}}, &error));
+            record.status = CollectRecord::Status::Tweaked;
+            QVERIFY(log.append(record, &error));
         }
         QCOMPARE(QFile(path + QStringLiteral(".1")).size() > 0, true);
         QCOMPARE(QFile(path).size() > 0, true);
