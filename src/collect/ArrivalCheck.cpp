@@ -123,6 +123,18 @@ CheckedArrival checkKept(const QString& target, const QByteArray& player, const 
     return checked;
 }
 
+QJsonObject verdictEventFields(const CheckedArrival& checked)
+{
+    const CollectRecord& record = checked.record;
+    return {{QStringLiteral("event"), QStringLiteral("verdict")},
+            {QStringLiteral("stored"), checked.target},
+            {QStringLiteral("status"), CollectRecord::statusName(record.status)},
+            {QStringLiteral("car"), CollectRecordJson::car(record)},
+            {QStringLiteral("tweaks"), record.tweaksTotal},
+            {QStringLiteral("missing"), record.missingTotal},
+            {QStringLiteral("check_ms"), double(checked.took.count()) / 1e6}};
+}
+
 QByteArray evidenceOfKept(const QString& path, const QByteArray& player, const CheckSetup& setup,
                           ReferenceStore& store)
 {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,9 @@ CheckedArrival storeAndCheck(Arrival& arrival, const CheckSetup& setup, Referenc
 // Checks a file already kept whole as target, as storeAndCheck does once it is kept.
 CheckedArrival checkKept(const QString& target, const QByteArray& player, const QString& sender, qint64 size,
                          const QDateTime& receivedAt, bool evidence, const CheckSetup& setup, ReferenceStore& store);
+
+// The fields of the "verdict" event of a file checked (docs/collect.md).
+QJsonObject verdictEventFields(const CheckedArrival& checked);
 
 // A verdict's file beside its genuine one, as the league page shows it;
 // nothing for a genuine one.

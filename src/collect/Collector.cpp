@@ -351,16 +351,13 @@ void Collector::recoverLeftovers()
         // What the car was before is not known yet: a tweak is told, not its end.
         if (m_notifier)
             notifyOf(checked.record, QString());
+        QJsonObject fields = verdictEventFields(checked);
+        fields.insert(QStringLiteral("kept"), entry.kept);
+        fields.insert(QStringLiteral("player"), entry.player);
         m_events->write(QString(),
                         QStringLiteral("%1 of %2: kept before the collector ended, and checked at this start")
                             .arg(checked.summary, QDir::toNativeSeparators(path)),
-                        {{QStringLiteral("event"), QStringLiteral("verdict")},
-                         {QStringLiteral("stored"), path},
-                         {QStringLiteral("kept"), entry.kept},
-                         {QStringLiteral("player"), entry.player},
-                         {QStringLiteral("status"), CollectRecord::statusName(checked.record.status)},
-                         {QStringLiteral("car"), CollectRecordJson::car(checked.record)},
-                         {QStringLiteral("check_ms"), double(checked.took.count()) / 1e6}});
+                        fields);
     };
     found.failed = [this](const QString& path, const QString& reason) {
         m_events->write(QString(), QStringLiteral("failed: %1 could not be recovered: %2").arg(path, reason),

@@ -347,13 +347,7 @@ void Transfer::recorded(const CheckedArrival& result, const QString& syncError)
     if (m_context.onRecord)
         m_context.onRecord(result.record);
     const CollectRecord& record = result.record;
-    event(result.summary, {{QStringLiteral("event"), QStringLiteral("verdict")},
-                           {QStringLiteral("stored"), result.target},
-                           {QStringLiteral("status"), CollectRecord::statusName(record.status)},
-                           {QStringLiteral("car"), CollectRecordJson::car(record)},
-                           {QStringLiteral("tweaks"), record.tweaksTotal},
-                           {QStringLiteral("missing"), record.missingTotal},
-                           {QStringLiteral("check_ms"), double(result.took.count()) / 1e6}});
+    event(result.summary, verdictEventFields(result));
     m_phase = Phase::Stored;
     m_clock.stored();
     lookLater();

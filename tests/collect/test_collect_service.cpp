@@ -364,6 +364,12 @@ private slots:
         Collector restarted({}, dir);
         QVERIFY(restarted.started());
         QCOMPARE(restarted.count(QStringLiteral("verdict")), 1);
+        for (const QJsonObject& event : restarted.events) {
+            if (event.value(QStringLiteral("event")).toString() == u"verdict") {
+                for (const char* field : {"stored", "kept", "player", "status", "car", "tweaks", "missing", "check_ms"})
+                    QVERIFY2(event.contains(QLatin1String(field)), field);
+            }
+        }
         QCOMPARE(restarted.verdicts().size(), 1);
         const QJsonObject record = restarted.verdicts().first();
         QCOMPARE(record.value(QStringLiteral("status")).toString(), u"genuine");
