@@ -60,6 +60,19 @@ struct LeagueCheck::Run {
     // What --correct kept of each tweaked file, by its path.
     std::map<QByteArray, QByteArray> kept;
 
+    // The cars whose reference data the run checks and loads: every car when
+    // all of them pass their check, as in a program folder as installed,
+    // with no walk before the run; else those the descriptors need.
+    std::vector<const Car*> carsToLoad() const
+    {
+        std::vector<const Car*> every;
+        for (const Car& car : CarCatalogue::cars())
+            every.push_back(&car);
+        if (!options.skipReferenceCheck && ReferenceFolder(options.folder).verify(every).isEmpty())
+            return every;
+        return carsNeeded();
+    }
+
     // The cars whose reference data the descriptors need: a first walk that
     // takes nothing in, and stops once it has met every car.
     std::vector<const Car*> carsNeeded() const
@@ -79,7 +92,7 @@ struct LeagueCheck::Run {
     bool prepare()
     {
         if (!options.explain)
-            cars = carsNeeded();
+            cars = carsToLoad();
         if (options.skipReferenceCheck) {
             complain(QStringLiteral("the reference data in %1 was not checked by size and date (--skip-reference-check)")
                          .arg(QDir::toNativeSeparators(options.folder)));
