@@ -269,7 +269,8 @@ private slots:
                 return answer("429 Too Many Requests", "Retry-After: 0.01\r\n");
             if (n == 3)
                 return answer("429 Too Many Requests", "Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n");
-            return answer("500 Oops");
+            // The next message is taken, so that its one try can be counted.
+            return n <= 6 ? answer("500 Oops") : answer("204 No Content");
         });
         Events events;
         Notifier notifier(events.log, "kestrix-collect/test", Quick);
@@ -285,7 +286,9 @@ private slots:
         QVERIFY(!QJsonDocument(events.notifications.first()).toJson().contains("secret"));
         // The next goes at once.
         notifier.send(NotifyMessage::test(QDateTime::currentDateTimeUtc()));
-        QTRY_COMPARE(hook.bodies.size(), 7);
+        QTRY_COMPARE(events.results().size(), 7);
+        QCOMPARE(events.results().last(), QStringLiteral("sent"));
+        QCOMPARE(hook.bodies.size(), 7);
     }
 
     // A webhook that never answers: each try ends at the timeout, and a
