@@ -187,7 +187,7 @@ void compareWith(const GenuineDescriptor& genuine, const DescriptorText& text, c
 // The descriptor, in one reading, judged by the rules (when given) against
 // the version it fares best against under them, and of those (and without
 // rules) the one it differs from least; on a tie, the earlier one.
-Verdict closestVersion(const Verdict& scanned, const GenuineVersions& versions, const DescriptorText& text,
+Verdict closestVersion(Verdict scanned, const GenuineVersions& versions, const DescriptorText& text,
                        const DescriptorText& windowText, const GenuineSet& cars, const LeagueRules* rules)
 {
     const auto rank = [rules](const Verdict& verdict) {
@@ -195,7 +195,9 @@ Verdict closestVersion(const Verdict& scanned, const GenuineVersions& versions, 
     };
     std::optional<Verdict> best;
     for (const GenuineDescriptor* version : versions) {
-        Verdict candidate = scanned;
+        // The last version takes the scan's verdict itself: a hostile
+        // file's tweaks are not held twice.
+        Verdict candidate = version == versions.back() ? std::move(scanned) : scanned;
         compareWith(*version, text, windowText, cars, candidate);
         if (rules)
             applyRules(candidate, *rules);
@@ -230,6 +232,10 @@ Verdict checkDescriptorBytes(const QByteArray& path, const QByteArray& bytes, co
         verdict.error = outcome.error;
         return verdict;
     }
+    // The many tweaks of a hostile file keep no room to spare through the
+    // comparison, which needs the memory.
+    if (verdict.tweaks.size() > 1024)
+        verdict.tweaks.shrink_to_fit();
     verdict.lines = outcome.lines;
     // Read once in each reading that gives other lines: the window's is
     // the loose one's where no lone LF or mark makes it another.
@@ -254,9 +260,12 @@ Verdict checkDescriptorBytes(const QByteArray& path, const QByteArray& bytes, co
     // loose reading takes line by line. Each reading is judged by the rules
     // before the worse is taken: an allowed change in the loose reading
     // allows nothing the window's reading loses.
-    Verdict judged = closestVersion(verdict, versions, looseText, windowText, cars, rules);
-    if (looseText.readsTwoWays()) {
-        Verdict windowVerdict = closestVersion(verdict, versions, windowText, windowText, cars, rules);
+    // The scan's verdict is given up by its last use.
+    const bool twoWays = looseText.readsTwoWays();
+    Verdict judged = closestVersion(twoWays ? Verdict(verdict) : std::move(verdict), versions, looseText, windowText,
+                                    cars, rules);
+    if (twoWays) {
+        Verdict windowVerdict = closestVersion(std::move(verdict), versions, windowText, windowText, cars, rules);
         const int windowSeverity = severity(windowVerdict.status);
         const int looseSeverity = severity(judged.status);
         if (windowSeverity > looseSeverity || (windowSeverity == looseSeverity && losesMore(windowVerdict, judged)))

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -154,17 +156,26 @@ void findCut(const DescriptorText& genuine, const DescriptorText& descriptor, Da
         Difference::Class::Damaged, QStringLiteral("cut off after line %1 of %2").arg(cut.number - 1).arg(lines.size())));
 }
 
+// The parts one after another, in one string.
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string whole;
+    for (const std::string_view part : parts)
+        whole += part;
+    return whole;
+}
+
 // A line as the diff of whole files compares it: what it means, where it
 // is, and never equal to another when it is damaged.
 std::string token(const TextLine& line)
 {
     if (line.binary)
-        return "\x01" + std::to_string(line.number);
+        return joined({"\x01", std::to_string(line.number)});
     switch (line.kind) {
     case Kind::Section:
-        return "[" + std::string(viewOf(line.section)) + "]";
+        return joined({"[", viewOf(line.section), "]"});
     case Kind::Key:
-        return std::string(sectionOf(line)) + "\x1f" + std::string(viewOf(line.key)) + "=" + std::string(viewOf(line.value));
+        return joined({sectionOf(line), "\x1f", viewOf(line.key), "=", viewOf(line.value)});
     default:
         return std::string(viewOf(line.value));
     }
@@ -317,12 +328,12 @@ void findBinary(const DescriptorText& genuine, const DescriptorText& descriptor,
                 holding + QStringLiteral(" NUL or other control bytes that no editor writes") + examples(binaryLines)));
 }
 
-Difference valueDifference(Difference::Class kind, std::string_view section, const TextLine* genuine,
+Difference valueDifference(Difference::Class kind, const std::optional<QByteArray>& section, const TextLine* genuine,
                            const TextLine* descriptor)
 {
     Difference difference;
     difference.kind = kind;
-    difference.section = sectionName(section);
+    difference.section = section;
     const TextLine* either = descriptor ? descriptor : genuine;
     if (either->kind == Kind::Key)
         difference.key = bytesOf(either->key);
@@ -347,6 +358,7 @@ std::string folded(QByteArrayView name)
 void comparePlain(std::string_view name, const SectionLines* genuine, const SectionLines* descriptor,
                   std::vector<Difference>* missing, std::vector<Difference>* added)
 {
+    const std::optional<QByteArray> section = sectionName(name); // one, shared by its differences
     std::unordered_map<std::string_view, std::vector<const TextLine*>> left;
     if (genuine) {
         for (const TextLine* line : genuine->plain)
@@ -356,7 +368,7 @@ void comparePlain(std::string_view name, const SectionLines* genuine, const Sect
         for (const TextLine* line : descriptor->plain) {
             std::vector<const TextLine*>& same = left[viewOf(line->value)];
             if (same.empty())
-                added->push_back(valueDifference(Difference::Class::Added, name, nullptr, line));
+                added->push_back(valueDifference(Difference::Class::Added, section, nullptr, line));
             else
                 same.erase(same.begin());
         }
@@ -366,7 +378,7 @@ void comparePlain(std::string_view name, const SectionLines* genuine, const Sect
     for (const TextLine* line : genuine->plain) {
         std::vector<const TextLine*>& same = left[viewOf(line->value)];
         if (std::find(same.begin(), same.end(), line) != same.end())
-            missing->push_back(valueDifference(Difference::Class::Missing, name, line, nullptr));
+            missing->push_back(valueDifference(Difference::Class::Missing, section, line, nullptr));
     }
 }
 
@@ -376,6 +388,7 @@ void compareKeys(std::string_view name, const SectionLines* genuine, const Secti
                  std::vector<Difference>* values, std::vector<Difference>* missing, std::vector<Difference>* added)
 {
     static const std::vector<const TextLine*> none;
+    const std::optional<QByteArray> section = sectionName(name); // one, shared by its differences
     if (genuine) {
         for (const std::string_view key : genuine->keyOrder) {
             const std::vector<const TextLine*>& expected = genuine->keys.at(key);
@@ -388,11 +401,11 @@ void compareKeys(std::string_view name, const SectionLines* genuine, const Secti
             for (std::size_t i = 0; i < expected.size() || i < present.size(); ++i) {
                 if (i < expected.size() && i < present.size()) {
                     if (expected[i]->value != present[i]->value)
-                        values->push_back(valueDifference(Difference::Class::Changed, name, expected[i], present[i]));
+                        values->push_back(valueDifference(Difference::Class::Changed, section, expected[i], present[i]));
                 } else if (i < expected.size()) {
-                    missing->push_back(valueDifference(Difference::Class::Missing, name, expected[i], nullptr));
+                    missing->push_back(valueDifference(Difference::Class::Missing, section, expected[i], nullptr));
                 } else {
-                    Difference duplicate = valueDifference(Difference::Class::Duplicate, name, nullptr, present[i]);
+                    Difference duplicate = valueDifference(Difference::Class::Duplicate, section, nullptr, present[i]);
                     duplicate.firstLine = present.front()->number;
                     values->push_back(duplicate);
                 }
@@ -430,16 +443,16 @@ void compareKeys(std::string_view name, const SectionLines* genuine, const Secti
                 const bool variantFirst = line->number < same->front()->number;
                 const TextLine* first = variantFirst ? line : same->front();
                 const TextLine* repeat = variantFirst ? same->front() : line;
-                Difference duplicate = valueDifference(Difference::Class::Duplicate, name, nullptr, repeat);
+                Difference duplicate = valueDifference(Difference::Class::Duplicate, section, nullptr, repeat);
                 duplicate.key = bytesOf(same->front()->key);
                 duplicate.firstLine = first->number;
                 values->push_back(duplicate);
             }
             continue;
         }
-        added->push_back(valueDifference(Difference::Class::Added, name, nullptr, present.front()));
+        added->push_back(valueDifference(Difference::Class::Added, section, nullptr, present.front()));
         for (std::size_t i = 1; i < present.size(); ++i) {
-            Difference duplicate = valueDifference(Difference::Class::Duplicate, name, nullptr, present[i]);
+            Difference duplicate = valueDifference(Difference::Class::Duplicate, section, nullptr, present[i]);
             duplicate.firstLine = present.front()->number;
             values->push_back(duplicate);
         }
@@ -719,7 +732,7 @@ std::set<std::string> namesOf(const DescriptorText& text)
     std::set<std::string> names;
     for (const TextLine& line : text.lines()) {
         if (line.kind == Kind::Section)
-            names.insert("[" + folded(line.section));
+            names.insert(joined({"[", folded(line.section)}));
         else if (line.kind == Kind::Key)
             names.insert(folded(line.key));
     }
@@ -732,7 +745,7 @@ std::set<std::string> namesOf(const DescriptorText& text)
 bool holdsAnyOf(const GenuineText& genuine, const DescriptorText& descriptor)
 {
     return std::any_of(descriptor.lines().begin(), descriptor.lines().end(), [&genuine](const TextLine& line) {
-        return (line.kind == Kind::Section && genuine.names.count("[" + folded(line.section)))
+        return (line.kind == Kind::Section && genuine.names.count(joined({"[", folded(line.section)})))
             || (line.kind == Kind::Key && genuine.names.count(folded(line.key)));
     });
 }
@@ -740,6 +753,33 @@ bool holdsAnyOf(const GenuineText& genuine, const DescriptorText& descriptor)
 qint64 position(const Difference& difference)
 {
     return difference.line.value_or(difference.genuineLine.value_or(0));
+}
+
+// In the order of their lines, the earlier first on a tie. An order of
+// indexes is sorted and the differences put in it in place: sorting the
+// differences themselves would take a buffer of half of them, and a hostile
+// file may give tens of thousands.
+void sortByPosition(std::vector<Difference>& values)
+{
+    std::vector<std::size_t> order(values.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&values](std::size_t a, std::size_t b) { return position(values[a]) < position(values[b]); });
+    // values[i] takes what was at order[i], one cycle of the order at a time.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        Difference held = std::move(values[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            values[at] = std::move(values[from]);
+            order[at] = at;
+            at = from;
+        }
+        values[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 } // namespace
@@ -789,8 +829,7 @@ std::vector<Difference> compareDescriptors(const GenuineText& genuineRead, const
     } else {
         compareLines(genuine, descriptor, damage, &values);
     }
-    std::stable_sort(values.begin(), values.end(),
-                     [](const Difference& a, const Difference& b) { return position(a) < position(b); });
+    sortByPosition(values);
 
     values.insert(values.end(), damage.differences.begin(), damage.differences.end());
     if (std::optional<Difference> noise = formatting(genuineRead, descriptor, descriptorSections, damage, !values.empty()))

@@ -87,6 +87,9 @@ DescriptorText::DescriptorText(QByteArray bytes, LineReading reading)
     m_readsTwoWays = !lfOnly && (m_lf > 0 || markHidesFirst || markGlued);
 
     const bool loose = reading == LineReading::Loose;
+    // One line a line end and one after the last: a hostile file's lines
+    // take no room to spare.
+    m_lines.reserve(std::size_t(m_crLf + m_cr + (loose ? m_lf : 0) + 1));
     QByteArrayView section;
     bool inSection = false;
     qint64 number = 0;

@@ -163,7 +163,7 @@ struct LeagueCheck::Run {
             std::fflush(stdout);
             complain(verdict.error);
         } else {
-            output.write(verdictText(verdict, keptAs));
+            writeVerdictText(verdict, keptAs, [this](const QString& text) { output.write(text); });
         }
         if (html)
             html->add(verdict, setup->reference->genuineBytesOf(verdict), keptAs);

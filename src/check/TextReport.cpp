@@ -105,24 +105,40 @@ QString plainDifferenceText(const Difference& difference)
 
 } // namespace
 
-QString verdictText(const Verdict& verdict, const QByteArray& keptAs)
+void writeVerdictText(const Verdict& verdict, const QByteArray& keptAs,
+                      const std::function<void(const QString&)>& write)
 {
     QString car = verdict.car ? verdict.car->listEntry : QString();
     if (verdict.version != QStringLiteral("original"))
         car += QStringLiteral(", version %1").arg(verdict.version);
     QString text = QStringLiteral("%1: %2 (%3)").arg(ShownText::name(verdict.path), verdict.statusText(), car);
-    if (verdict.status == Verdict::Status::Genuine)
-        return text + u'\n';
+    if (verdict.status == Verdict::Status::Genuine) {
+        write(text + u'\n');
+        return;
+    }
     if (verdict.status == Verdict::Status::Tweaked || verdict.status == Verdict::Status::Allowed)
         text += QStringLiteral(": ") + verdict.differenceCounts();
     if (!verdict.tweaks.empty())
         text += QStringLiteral("; the window counts ") + verdict.windowCountText();
     text += u'\n';
-    for (const Difference& difference : verdict.differences)
+    constexpr qsizetype Piece = 16 * 1024;
+    for (const Difference& difference : verdict.differences) {
         text += QStringLiteral("  ") + differenceText(difference) + u'\n';
+        if (text.size() >= Piece) {
+            write(text);
+            text.clear();
+        }
+    }
     if (!keptAs.isEmpty())
         text += QStringLiteral("  corrected; the tweaked file is kept as %1\n").arg(ShownText::name(keptAs));
-    return text;
+    write(text);
+}
+
+QString verdictText(const Verdict& verdict, const QByteArray& keptAs)
+{
+    QString whole;
+    writeVerdictText(verdict, keptAs, [&whole](const QString& text) { whole += text; });
+    return whole;
 }
 
 QString summaryText(const qint64 (&counts)[Verdict::StatusCount], qint64 players, qint64 playersWithTweaks,

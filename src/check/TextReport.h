@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Verdicts for people: a line for each descriptor, its path escaped, its
@@ -12,6 +13,11 @@
 // difference. Descriptor bytes show as Windows-1252; control characters
 // other than tab show as "?", so that no descriptor can steer the terminal.
 QString verdictText(const Verdict& verdict, const QByteArray& keptAs);
+
+// The same text handed to write a few kilobytes at a time: a hostile file's
+// differences may run to megabytes of it.
+void writeVerdictText(const Verdict& verdict, const QByteArray& keptAs,
+                      const std::function<void(const QString&)>& write);
 
 // One difference as a line: "changed [Engine] Torque: 412.5 -> 512.5 (line 16)".
 QString differenceText(const Difference& difference);

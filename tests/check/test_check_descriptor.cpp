@@ -558,6 +558,46 @@ private slots:
         QVERIFY(verdictText(verdict, text).endsWith(QStringLiteral("kept as @T\n").replace(QStringLiteral("@T"), shown)));
     }
 
+    // Differences come in the order of their lines (the descriptor's, or the
+    // genuine file's for a missing one), however the comparison met them:
+    // here sections in reverse order, values changed and lines gone in each.
+    void inLineOrder()
+    {
+        const QByteArray genuineBytes = genuineOf(QStringLiteral("Brackwell"));
+        QList<QByteArray> lines = genuineBytes.split('\n');
+        QList<QList<QByteArray>> sections{{}};
+        for (const QByteArray& line : lines) {
+            if (line.startsWith('['))
+                sections.append(QList<QByteArray>());
+            sections.last().append(line);
+        }
+        QByteArray descriptor;
+        int n = 0;
+        for (auto section = sections.crbegin(); section != sections.crend(); ++section) {
+            for (const QByteArray& line : *section) {
+                ++n;
+                if (n % 11 == 0 && line.contains('='))
+                    continue;
+                descriptor += (n % 7 == 0 && line.contains('=')) ? line.left(line.indexOf('=') + 1) + "9\r" : line;
+                descriptor += '\n';
+            }
+        }
+        const GenuineDescriptor genuine = GenuineDescriptor::of(CarCatalogue::cars()[0], genuineBytes, *m_store);
+        const Verdict verdict = checkDescriptorBytes("p", descriptor, {&genuine}, {}, *m_store);
+        QCOMPARE(verdict.statusText(), QStringLiteral("tweaked"));
+        qint64 last = 0;
+        int placed = 0;
+        for (const Difference& difference : verdict.differences) {
+            if (!difference.line && !difference.genuineLine)
+                continue; // in words, after the rest
+            const qint64 at = difference.line.value_or(*difference.genuineLine);
+            QVERIFY2(at >= last, qPrintable(differenceText(difference)));
+            last = at;
+            ++placed;
+        }
+        QVERIFY(placed > 40);
+    }
+
     // Bytes that differ in a way no class explains (here white space moved
     // from one line to another) fail safe: class other, tweaked.
     void unexplainedIsOther()

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -239,6 +241,10 @@ int printDigests(const QString& folder)
 
 int main(int argc, char* argv[])
 {
+    // Large blocks (a hostile file's lines and differences) are mapped on
+    // their own and go back to the system once freed, rather than staying
+    // in the heap for the rest of the run.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrix-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
