@@ -10,7 +10,7 @@
 # 10,000. Then one hostile file: 64 KiB of one-byte lines under one of the
 # car's sections (each line a value added), and the same with lone LFs,
 # which are read both ways, and with every other line a control byte
-# (damage throughout one long stretch of the diff).
+# (damage throughout one long stretch of the diff); the first again as JSON.
 # Beside them, the least any walker pays to find and read the same files
 # with nothing checked (walk_floor): the system's calls alone, on 1 and 2
 # threads, since sha256sum is handed its list.
@@ -155,8 +155,10 @@ hostile lf '\n'
 mkdir -p "$work/hostile-damaged/p"
 mawk 'BEGIN { printf "[Engine]\r\n"; for (n = 10; n + 3 <= 65536; n += 3) printf "%s\r\n", (n % 2 ? "x" : "\001") }' \
   > "$work/hostile-damaged/p/BrackwellDescriptor.txt"
-measure hc "$(checker_run 1 "" hostile-crlf)" hl "$(checker_run 1 "" hostile-lf)" hd "$(checker_run 1 "" hostile-damaged)"
+measure hc "$(checker_run 1 "" hostile-crlf)" hl "$(checker_run 1 "" hostile-lf)" hd "$(checker_run 1 "" hostile-damaged)" \
+  hj "$(checker_run 1 --json hostile-crlf)"
 read -r hcs hcc hcm < <(median hc)
+read -r hjs hjc hjm < <(median hj)
 read -r hls hlc hlm < <(median hl)
 read -r hds hdc hdm < <(median hd)
 
@@ -166,3 +168,4 @@ row "----" "----" "----" "----" "----"
 row "one-byte CR LF lines, --jobs 1" "$hcs" "$hcc" "$hcm" "<= 0.2 s, <= 32768 KB"
 row "one-byte lone-LF lines, --jobs 1" "$hls" "$hlc" "$hlm" "<= 0.2 s, <= 32768 KB"
 row "one-byte lines, every other damaged" "$hds" "$hdc" "$hdm" "<= 0.2 s, <= 32768 KB"
+row "one-byte CR LF lines, --json" "$hjs" "$hjc" "$hjm" "<= 0.2 s, <= 32768 KB"

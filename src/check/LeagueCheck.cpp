@@ -153,12 +153,10 @@ struct LeagueCheck::Run {
         if (const QString warning = players.add(verdict); !warning.isEmpty())
             complain(warning);
         if (options.json) {
-            QJsonObject object = verdictJson(verdict);
-            for (auto field = setup->proof.begin(); field != setup->proof.end(); ++field)
-                object.insert(field.key(), field.value());
+            QJsonObject beside = setup->proof;
             if (!keptAs.isEmpty())
-                object.insert(QStringLiteral("kept"), ShownText::jsonName(keptAs));
-            output.write(jsonLine(object));
+                beside.insert(QStringLiteral("kept"), ShownText::jsonName(keptAs));
+            writeVerdictJsonLine(verdict, beside, [this](const QByteArray& bytes) { output.write(bytes); });
         } else if (verdict.status == Verdict::Status::Error) {
             std::fflush(stdout);
             complain(verdict.error);

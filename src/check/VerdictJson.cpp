@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
+
 namespace {
 
 QJsonValue textOf(const std::optional<QByteArray>& bytes)
@@ -44,24 +46,32 @@ QJsonObject differenceJson(const Difference& difference)
     return object;
 }
 
-} // namespace
-
-QJsonObject verdictJson(const Verdict& verdict)
+QJsonObject tweakJson(const Tweak& tweak)
 {
-    QJsonArray tweaks;
-    for (const Tweak& tweak : verdict.tweaks) {
-        tweaks.append(QJsonObject{
-            {QStringLiteral("line"), tweak.line},
-            {QStringLiteral("text"), fromCp1252(tweak.text)},
-            {QStringLiteral("genuine"), textOf(tweak.genuine)},
-        });
-    }
-    QJsonArray missing;
-    for (const MissingLine& line : verdict.missing)
-        missing.append(QJsonObject{{QStringLiteral("line"), line.line}, {QStringLiteral("text"), fromCp1252(line.text)}});
-    QJsonArray differences;
-    for (const Difference& difference : verdict.differences)
-        differences.append(differenceJson(difference));
+    return QJsonObject{
+        {QStringLiteral("line"), tweak.line},
+        {QStringLiteral("text"), fromCp1252(tweak.text)},
+        {QStringLiteral("genuine"), textOf(tweak.genuine)},
+    };
+}
+
+QJsonObject missingJson(const MissingLine& line)
+{
+    return QJsonObject{{QStringLiteral("line"), line.line}, {QStringLiteral("text"), fromCp1252(line.text)}};
+}
+
+template <typename Item>
+QJsonArray arrayOf(const std::vector<Item>& items, QJsonObject (*itemJson)(const Item&))
+{
+    QJsonArray array;
+    for (const Item& item : items)
+        array.append(itemJson(item));
+    return array;
+}
+
+// The verdict's fields with its three lists empty.
+QJsonObject verdictFields(const Verdict& verdict)
+{
     const QString kind = verdict.kind();
     QJsonObject object{
         {QStringLiteral("path"), ShownText::jsonName(verdict.path)},
@@ -70,9 +80,9 @@ QJsonObject verdictJson(const Verdict& verdict)
         {QStringLiteral("status"), verdict.statusText()},
         {QStringLiteral("kind"), kind.isEmpty() ? QJsonValue() : QJsonValue(kind)},
         {QStringLiteral("lines"), verdict.lines},
-        {QStringLiteral("tweaks"), tweaks},
-        {QStringLiteral("missing"), missing},
-        {QStringLiteral("differences"), differences},
+        {QStringLiteral("tweaks"), QJsonArray()},
+        {QStringLiteral("missing"), QJsonArray()},
+        {QStringLiteral("differences"), QJsonArray()},
     };
     if (verdict.status != Verdict::Status::Error) {
         object.insert(QStringLiteral("version"), verdict.version);
@@ -87,6 +97,68 @@ QJsonObject verdictJson(const Verdict& verdict)
     if (verdict.status == Verdict::Status::Error)
         object.insert(QStringLiteral("error"), verdict.error);
     return object;
+}
+
+// One value as JSON writes it, without the brackets of the array that
+// carries it there.
+QByteArray compactJson(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+template <typename Item>
+void writeArray(const std::vector<Item>& items, QJsonObject (*itemJson)(const Item&), QByteArray& piece,
+                const std::function<void(const QByteArray&)>& write)
+{
+    constexpr qsizetype Piece = 16 * 1024;
+    piece += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            piece += ',';
+        piece += QJsonDocument(itemJson(items[i])).toJson(QJsonDocument::Compact);
+        if (piece.size() >= Piece) {
+            write(piece);
+            piece.clear();
+        }
+    }
+    piece += ']';
+}
+
+} // namespace
+
+QJsonObject verdictJson(const Verdict& verdict)
+{
+    QJsonObject object = verdictFields(verdict);
+    object.insert(QStringLiteral("tweaks"), arrayOf(verdict.tweaks, tweakJson));
+    object.insert(QStringLiteral("missing"), arrayOf(verdict.missing, missingJson));
+    object.insert(QStringLiteral("differences"), arrayOf(verdict.differences, differenceJson));
+    return object;
+}
+
+void writeVerdictJsonLine(const Verdict& verdict, const QJsonObject& beside,
+                          const std::function<void(const QByteArray&)>& write)
+{
+    QJsonObject object = verdictFields(verdict);
+    for (auto field = beside.begin(); field != beside.end(); ++field)
+        object.insert(field.key(), field.value());
+    // The fields in the order jsonLine gives them (QJsonObject's), the
+    // lists item by item.
+    QByteArray piece = "{";
+    for (auto field = object.begin(); field != object.end(); ++field) {
+        if (field != object.begin())
+            piece += ',';
+        piece += compactJson(field.key()) + ':';
+        if (field.key() == QLatin1String("tweaks"))
+            writeArray(verdict.tweaks, tweakJson, piece, write);
+        else if (field.key() == QLatin1String("missing"))
+            writeArray(verdict.missing, missingJson, piece, write);
+        else if (field.key() == QLatin1String("differences"))
+            writeArray(verdict.differences, differenceJson, piece, write);
+        else
+            piece += compactJson(field.value());
+    }
+    write(piece + "}\n");
 }
 
 QByteArray jsonLine(const QJsonObject& object)

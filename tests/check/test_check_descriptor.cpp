@@ -651,6 +651,30 @@ private slots:
         QCOMPARE(json.value(QStringLiteral("path")).toString(), QStringLiteral("p/Jos\ufffd/BrackwellDescriptor.txt"));
         QCOMPARE(QByteArray::fromBase64(json.value(QStringLiteral("path_base64")).toString().toLatin1()), verdict.path);
         QVERIFY(jsonLine(json).endsWith("}\n") && jsonLine(json).count('\n') == 1);
+
+        // Written in pieces, with fields beside it, the line is the same
+        // bytes, however long its lists.
+        for (int i = 0; i < 3000; ++i) {
+            Difference added;
+            added.kind = Difference::Class::Added;
+            added.section = "Engine";
+            added.value = "x\x80\"";
+            added.line = i + 3;
+            verdict.differences.push_back(added);
+        }
+        const QJsonObject beside{{QStringLiteral("tool"), QStringLiteral("kestrix-check")},
+                                 {QStringLiteral("kept"), QStringLiteral("p/old.txt")}};
+        QJsonObject whole = verdictJson(verdict);
+        for (auto field = beside.begin(); field != beside.end(); ++field)
+            whole.insert(field.key(), field.value());
+        QByteArray written;
+        int pieces = 0;
+        writeVerdictJsonLine(verdict, beside, [&](const QByteArray& piece) {
+            written += piece;
+            ++pieces;
+        });
+        QCOMPARE(written, jsonLine(whole));
+        QVERIFY(pieces > 1);
     }
 
 private:
