@@ -382,8 +382,10 @@ int main(int argc, char* argv[])
         if (!args.contains(QStringLiteral("--trickle")) && !args.contains(QStringLiteral("--silent"))
             && !args.contains(QStringLiteral("--wrong-proof")))
             arguments << QStringLiteral("--max-connections") << QString::number(concurrency * 2);
-        if (!optionValue(args, QStringLiteral("--listeners")).isEmpty())
-            arguments << QStringLiteral("--http") << QStringLiteral("0");
+        // The readers all come from 127.0.0.1, as through a proxy.
+        if (const QString listeners = optionValue(args, QStringLiteral("--listeners")); !listeners.isEmpty())
+            arguments << QStringLiteral("--http") << QStringLiteral("0") << QStringLiteral("--http-per-address")
+                      << QString::number(listeners.toInt() + 8);
         for (const QString& option : {QStringLiteral("--roster"), QStringLiteral("--rules"), QStringLiteral("--jobs"),
                                       QStringLiteral("--max-pending"), QStringLiteral("--notify-file")}) {
             if (!optionValue(args, option).isEmpty())
@@ -396,11 +398,13 @@ int main(int argc, char* argv[])
         waiting.start();
         while (port == 0 && collector.state() == QProcess::Running && waiting.elapsed() < 10'000) {
             QFile log(events);
-            if (log.open(QIODevice::ReadOnly)) {
-                const QByteArray first = log.readAll().split('\n').first();
-                const QJsonObject listening = QJsonDocument::fromJson(first).object();
-                port = quint16(listening.value(QStringLiteral("port")).toInt());
-                httpPort = quint16(listening.value(QStringLiteral("http_port")).toInt());
+            // The history read at start may be told first.
+            for (const QByteArray& line : log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>()) {
+                const QJsonObject listening = QJsonDocument::fromJson(line).object();
+                if (listening.value(QStringLiteral("event")) == QStringLiteral("listening")) {
+                    port = quint16(listening.value(QStringLiteral("port")).toInt());
+                    httpPort = quint16(listening.value(QStringLiteral("http_port")).toInt());
+                }
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }

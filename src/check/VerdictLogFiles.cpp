@@ -38,6 +38,20 @@ std::optional<QByteArray> inflated(const QString& path, QString* error)
     return bytes;
 }
 
+// The whole lines at the start of pending handed to take and taken off it;
+// false once take says to stop.
+bool takeWholeLines(QByteArray& pending, const std::function<bool(QByteArrayView line)>& take)
+{
+    qsizetype start = 0;
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+        if (!take(QByteArrayView(pending).sliced(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    pending.remove(0, start);
+    return true;
+}
+
 } // namespace
 
 namespace VerdictLogFiles {
@@ -62,29 +76,40 @@ QStringList inOrder(const QString& dir)
     return paths;
 }
 
-std::optional<QByteArray> read(const QString& path, QString* error)
+bool eachLine(const QString& path, const std::function<bool(QByteArrayView line)>& take, QString* error)
 {
-    if (path.endsWith(QLatin1String(".gz")))
-        return inflated(path, error);
+    // A .gz one is inflated whole first, so that one cut short gives no line.
+    if (path.endsWith(QLatin1String(".gz"))) {
+        std::optional<QByteArray> bytes = inflated(path, error);
+        if (!bytes)
+            return false;
+        if (takeWholeLines(*bytes, take) && !bytes->isEmpty())
+            take(*bytes);
+        return true;
+    }
+    // A plain one a piece at a time: a busy week's log may run to a hundred
+    // megabytes.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = FileSystem::failure(path, file.errorString());
-        return std::nullopt;
+        return false;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = FileSystem::failure(path, file.errorString());
-        return std::nullopt;
+    QByteArray pending;
+    for (;;) {
+        const QByteArray piece = file.read(1024 * 1024);
+        if (file.error() != QFileDevice::NoError) {
+            *error = FileSystem::failure(path, file.errorString());
+            return false;
+        }
+        if (piece.isEmpty())
+            break;
+        pending += piece;
+        if (!takeWholeLines(pending, take))
+            return true;
     }
-    return bytes;
-}
-
-QList<QByteArray> lines(const QByteArray& bytes)
-{
-    QList<QByteArray> lines = bytes.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    if (!pending.isEmpty())
+        take(pending);
+    return true;
 }
 
 std::optional<QByteArray> lastLine(const QString& dir, QString* error)
@@ -94,12 +119,15 @@ std::optional<QByteArray> lastLine(const QString& dir, QString* error)
         const QString path = folder.filePath(QLatin1String(name));
         if (!QFileInfo::exists(path))
             continue;
-        const std::optional<QByteArray> bytes = read(path, error);
-        if (!bytes)
+        std::optional<QByteArray> last;
+        const bool read = eachLine(path, [&last](QByteArrayView line) {
+            last = line.toByteArray();
+            return true;
+        }, error);
+        if (!read)
             return std::nullopt;
-        const QList<QByteArray> all = lines(*bytes);
-        if (!all.isEmpty())
-            return all.last();
+        if (last)
+            return last;
     }
     return QByteArray();
 }

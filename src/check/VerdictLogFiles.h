@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The verdict logs of a collector's folder as rotation leaves them:
@@ -17,11 +19,11 @@ inline constexpr char CurrentName[] = "verdicts.jsonl";
 
 // Their paths, oldest first; verdicts.jsonl last, where it exists.
 QStringList inOrder(const QString& dir);
-// A log's bytes, inflated where its name ends in .gz; none with the reason in error.
-std::optional<QByteArray> read(const QString& path, QString* error);
-// A log's lines as written, without their line ends; a last line that lost
-// its end to a crash is a line too.
-QList<QByteArray> lines(const QByteArray& bytes);
+// Each of a log's lines as written, without its line end, handed to take
+// until it returns false; a last line that lost its end to a crash is a
+// line too. A .gz one is inflated with zlib, and gives no line unless it is
+// whole. False, with the reason in error, where the log cannot be read.
+bool eachLine(const QString& path, const std::function<bool(QByteArrayView line)>& take, QString* error);
 // The last line of the newest of verdicts.jsonl, .1 and .1.gz that holds a
 // line: where the chain goes on from. Empty when none does.
 std::optional<QByteArray> lastLine(const QString& dir, QString* error);

@@ -10,20 +10,20 @@ VerdictLogWalk VerdictLogWalk::of(const QString& dir, const std::function<void(c
     VerdictLogWalk walk;
     walk.files = VerdictLogFiles::inOrder(dir);
     for (const QString& path : walk.files) {
-        const std::optional<QByteArray> bytes = VerdictLogFiles::read(path, &walk.error);
-        if (!bytes)
-            return walk;
         qint64 number = 0;
-        for (const QByteArray& line : VerdictLogFiles::lines(*bytes)) {
+        const bool read = VerdictLogFiles::eachLine(path, [&](QByteArrayView line) {
             ++number;
             if (!walk.chain.add(line)) {
                 walk.brokenFile = path;
                 walk.brokenFileLine = number;
-                return walk;
+                return false;
             }
             if (seen)
                 seen(walk.chain.head());
-        }
+            return true;
+        }, &walk.error);
+        if (!read || !walk.brokenFile.isEmpty())
+            return walk;
     }
     return walk;
 }

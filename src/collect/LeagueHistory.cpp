@@ -79,21 +79,20 @@ LeagueHistory::Loaded LeagueHistory::load(const QString& dir)
     Loaded loaded;
     for (const QString& path : VerdictLogFiles::inOrder(dir)) {
         QString error;
-        const std::optional<QByteArray> bytes = VerdictLogFiles::read(path, &error);
-        if (!bytes) {
-            loaded.failures << error;
-            continue;
-        }
         qint64 records = 0;
-        for (const QByteArray& line : VerdictLogFiles::lines(*bytes)) {
-            const std::optional<CollectRecord> record = CollectRecordJson::readLine(line);
-            if (!record) {
+        const bool read = VerdictLogFiles::eachLine(path, [&](QByteArrayView line) {
+            if (const std::optional<CollectRecord> record = CollectRecordJson::readLine(line)) {
+                add(*record);
+                ++records;
+            } else {
                 ++loaded.unreadable;
-                continue;
             }
-            add(*record);
-            ++records;
-        }
+            return true;
+        }, &error);
+        if (!read)
+            loaded.failures << error;
+        if (!read && records == 0)
+            continue;
         loaded.files.push_back({QFileInfo(path).fileName(), records});
         loaded.records += records;
     }

@@ -34,16 +34,13 @@ QSet<QString> recordedIn(const QString& dir)
 {
     QSet<QString> kept;
     QString error;
-    const std::optional<QByteArray> log =
-        VerdictLogFiles::read(dir + u'/' + QLatin1String(VerdictLogFiles::CurrentName), &error);
-    if (!log)
-        return kept;
     // A verdict names the file by its path, other records by their name under DIR.
     const QDir under(dir);
-    for (const QByteArray& line : VerdictLogFiles::lines(*log)) {
+    VerdictLogFiles::eachLine(dir + u'/' + QLatin1String(VerdictLogFiles::CurrentName), [&](QByteArrayView line) {
         if (const std::optional<CollectRecord> record = CollectRecordJson::readLine(line))
             kept.insert(record->path.isEmpty() ? record->kept : under.relativeFilePath(record->path));
-    }
+        return true;
+    }, &error);
     return kept;
 }
 

@@ -150,15 +150,13 @@ void RaceWeekends::readLogs(QStringList* warnings)
         standing = EventStanding(standing.event());
     for (const QString& path : VerdictLogFiles::inOrder(m_dir)) {
         QString error;
-        const std::optional<QByteArray> bytes = VerdictLogFiles::read(path, &error);
-        if (!bytes) {
-            *warnings << error;
-            continue;
-        }
-        for (const QByteArray& line : VerdictLogFiles::lines(*bytes)) {
+        const bool read = VerdictLogFiles::eachLine(path, [this](QByteArrayView line) {
             if (const std::optional<CollectRecord> record = CollectRecordJson::readLine(line))
                 this->record(*record, VerdictChain::lineHash(line));
-        }
+            return true;
+        }, &error);
+        if (!read)
+            *warnings << error;
     }
 }
 

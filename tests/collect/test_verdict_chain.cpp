@@ -5,6 +5,7 @@
 // hand.
 
 #include "CollectorHarness.h"
+#include "VerdictLogFiles.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -134,6 +135,38 @@ private slots:
         QCOMPARE(lines[0], cut);
         QCOMPARE(prevOf(lines[1]), hashOf(cut));
         QCOMPARE(lines[2], QByteArray());
+    }
+
+    // A log read a piece at a time gives its lines whole, those that cross
+    // from one piece to the next included, and stops when told.
+    void linesAcrossPieces()
+    {
+        QTemporaryDir dir;
+        QList<QByteArray> lines;
+        QByteArray log;
+        for (int i = 0; log.size() < 3 * 1024 * 1024; ++i) {
+            lines << QByteArray(i * 7919 % 20000, char('a' + i % 26));
+            log += lines.last() + '\n';
+        }
+        lines << "cut";
+        log += "cut";
+        const QString path = dir.filePath(QStringLiteral("verdicts.jsonl"));
+        writeBytes(path, log);
+        QList<QByteArray> read;
+        QString error;
+        QVERIFY(VerdictLogFiles::eachLine(path, [&read](QByteArrayView line) {
+            read << line.toByteArray();
+            return true;
+        }, &error));
+        QCOMPARE(read, lines);
+        read.clear();
+        QVERIFY(VerdictLogFiles::eachLine(path, [&read](QByteArrayView line) {
+            read << line.toByteArray();
+            return read.size() < 3;
+        }, &error));
+        QCOMPARE(read, lines.first(3));
+        QVERIFY(!VerdictLogFiles::eachLine(dir.filePath(QStringLiteral("none")), [](QByteArrayView) { return true; }, &error));
+        QVERIFY(error.contains(QStringLiteral("none")));
     }
 
     // What a hand changes in a log, the chain shows at the line after it.
