@@ -367,7 +367,9 @@ def check_idle_connections(league, sample):
     idle += [connect_from("127.0.1.%d" % (2 + i // PER_ADDRESS), league.http_port) for i in range(256 - PER_ADDRESS)]
     time.sleep(0.5)
     with connect_from("127.0.2.1", league.http_port) as one_more:
-        one_more.settimeout(5)
+        # Taking the 256 in before it can take seconds under the sanitizers on
+        # a loaded machine; the first idle ones stay open 15 s.
+        one_more.settimeout(12)
         if not one_more.recv(100).startswith(b"HTTP/1.1 503"):
             fail("the 257th HTTP connection was not answered 503")
     with ThreadPoolExecutor(4) as pool:
